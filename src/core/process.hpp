@@ -1,0 +1,98 @@
+// The one way vesk starts child processes: a program with separate argument words, never a shell
+// unless the caller names one, optional working directory and environment changes, and each
+// standard stream inherited, connected to /dev/null or piped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+enum class Stdio { Inherit, Null, Pipe };
+
+struct ChildCommand {
+    std::string program;
+    std::vector<std::string> args;
+    std::optional<std::string> cwd;
+    // Applied in order on top of the parent's environment; nullopt removes the variable.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    Stdio in = Stdio::Inherit;
+    Stdio out = Stdio::Inherit;
+    Stdio err = Stdio::Inherit;
+
+    ChildCommand() = default;
+    explicit ChildCommand(std::string program, std::vector<std::string> args = {})
+        : program(std::move(program)), args(std::move(args)) {}
+
+    ChildCommand& arg(std::string a) { args.push_back(std::move(a)); return *this; }
+    ChildCommand& set_env(std::string name, std::string value) { env.emplace_back(std::move(name), std::move(value)); return *this; }
+    ChildCommand& remove_env(std::string name) { env.emplace_back(std::move(name), std::nullopt); return *this; }
+    ChildCommand& dir(std::string d) { cwd = std::move(d); return *this; }
+    ChildCommand& stdin_(Stdio s) { in = s; return *this; }
+    ChildCommand& stdout_(Stdio s) { out = s; return *this; }
+    ChildCommand& stderr_(Stdio s) { err = s; return *this; }
+};
+
+// How a child ended: a wait status as waitpid reports it.
+struct ExitStatus {
+    int raw = 0;
+    bool success() const;
+    std::optional<int> code() const;    // set when the child exited normally
+    std::optional<int> signal() const;  // set when a signal ended it
+    // "exit status: 1", or "signal: 9 (SIGKILL)".
+    std::string describe() const;
+};
+
+struct Output {
+    ExitStatus status;
+    std::string out;  // captured bytes of standard output (Stdio::Pipe), as they came
+    std::string err;  // captured bytes of standard error (Stdio::Pipe)
+    int input_errno = 0;  // set when writing the input failed (the child closed its end early)
+};
+
+// A started child. Pipes that were asked for are open on this side; the destructor closes them
+// but does not wait: call wait() (or try_wait() until it answers) to reap the child.
+class Child {
+public:
+    // Starts the child; a failure to start it (fork, a missing program, a directory that does not
+    // exist) throws SystemError with the system's text.
+    static Child spawn(const ChildCommand& command);
+
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const { return pid_; }
+    int stdin_fd() const { return in_; }
+    int stdout_fd() const { return out_; }
+    int stderr_fd() const { return err_; }
+    void close_stdin();
+    void close_stdout();
+    void close_stderr();
+
+    // Never blocks: the status once the child has ended, else nothing.
+    std::optional<ExitStatus> try_wait();
+    ExitStatus wait();
+    void kill(int sig = SIGKILL);
+
+private:
+    Child() = default;
+    void close_all();
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    std::optional<ExitStatus> status_;
+};
+
+// Runs the child to its end. With Stdio::Pipe for standard input, `input` is written and the pipe
+// closed; piped output streams are read at the same time, so inputs and outputs of any size pass.
+Output run_child(const ChildCommand& command, std::string_view input = {});
+
+}  // namespace vesk
