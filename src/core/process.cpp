@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "core/env.hpp"
 #include "core/error.hpp"
 
 namespace vesk {
@@ -50,49 +55,99 @@ void make_pipe(int fds[2]) {
     if (::pipe2(fds, O_CLOEXEC) != 0) throw_errno();
 }
 
-// Only async-signal-safe work after fork, apart from the environment changes: vesk is
-// single-threaded, so setenv in the child cannot meet a lock held by another thread.
-[[noreturn]] void exec_child(const ChildCommand& command, int in, int out, int err, int report) {
-    auto fail = [&](int code) {
-        ssize_t ignored = ::write(report, &code, sizeof code);
-        (void)ignored;
-        ::_exit(127);
-    };
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
+// The child's environment: ours with the command's changes applied in order.
+std::vector<std::string> child_environment(const ChildCommand& command) {
+    std::vector<std::string> entries = environment_entries();
+    for (const auto& [name, value] : command.env) {
+        const std::string prefix = name + "=";
+        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        if (value) entries.push_back(prefix + *value);
+    }
+    return entries;
+}
+
+// What posix_spawn needs, released whatever happens.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+};
+
+// posix_spawnp: the child shares our memory until it execs, so nothing of vesk's address space is
+// copied for it (a fork copies the page tables, and every page we touch afterwards is copied
+// again). Its PATH search is ours, as execvp's was: no command changes PATH.
+int spawn_program(pid_t& pid, const ChildCommand& command, int in, int out, int err) {
+    SpawnSetup setup;
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     // A fresh child is never a process group leader, so setsid cannot fail for that reason.
-    if (command.new_session && ::setsid() < 0) fail(errno);
+    if (command.new_session) flags |= POSIX_SPAWN_SETSID;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);  // ignored here, as children expect it not to be
+    posix_spawnattr_setflags(&setup.attr, flags);
+    posix_spawnattr_setsigmask(&setup.attr, &none);
+    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
     auto wire = [&](int fd, int target, Stdio mode) {
-        if (mode == Stdio::Inherit) return;
-        if (fd >= 0 && ::dup2(fd, target) < 0) fail(errno);
+        if (mode != Stdio::Inherit && fd >= 0) posix_spawn_file_actions_adddup2(&setup.actions, fd, target);
     };
     wire(in, STDIN_FILENO, command.in);
     wire(out, STDOUT_FILENO, command.out);
     wire(err, STDERR_FILENO, command.err);
-    if (command.cwd && ::chdir(command.cwd->c_str()) != 0) fail(errno);
-    for (const auto& [name, value] : command.env) {
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+    if (command.cwd) posix_spawn_file_actions_addchdir_np(&setup.actions, command.cwd->c_str());
+
+    const std::vector<std::string> environment = child_environment(command);
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    auto run = [&](const std::string& program, const std::vector<std::string>& words) {
+        std::vector<char*> argv;
+        for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        return posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+    };
+    std::vector<std::string> words = {command.program};
+    words.insert(words.end(), command.args.begin(), command.args.end());
+    int rc = run(command.program, words);
+    if (rc == ENOEXEC) {
+        // A script without a #! line: the shell runs it, as execvp would have.
+        std::string path = command.program;
+        if (path.find('/') == std::string::npos) {
+            const std::string search = env_var("PATH").value_or("/bin:/usr/bin");
+            for (std::string_view dirs = search;;) {
+                const size_t colon = dirs.find(':');
+                std::string dir(dirs.substr(0, colon));
+                std::string candidate = (dir.empty() ? "." : dir) + "/" + command.program;
+                if (::access(candidate.c_str(), X_OK) == 0) {
+                    path = candidate;
+                    break;
+                }
+                if (colon == std::string_view::npos) break;
+                dirs.remove_prefix(colon + 1);
+            }
+        }
+        words.front() = path;
+        words.insert(words.begin(), "/bin/sh");
+        rc = run("/bin/sh", words);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(command.program.c_str()));
-    for (const auto& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (command.program.empty()) fail(ENOENT);
-    ::execvp(command.program.c_str(), argv.data());
-    fail(errno);
-    ::_exit(127);
+    return rc;
 }
 
 }  // namespace
 
 Child Child::spawn(const ChildCommand& command) {
-    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+    if (command.program.empty()) throw SystemError(ENOENT);
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     int null_fd = -1;
     auto cleanup = [&] {
-        for (int* p : {in, out, err, report}) {
+        for (int* p : {in, out, err}) {
             close_fd(p[0]);
             close_fd(p[1]);
         }
@@ -106,44 +161,30 @@ Child Child::spawn(const ChildCommand& command) {
         if (command.in == Stdio::Pipe) make_pipe(in);
         if (command.out == Stdio::Pipe) make_pipe(out);
         if (command.err == Stdio::Pipe) make_pipe(err);
-        make_pipe(report);
     } catch (...) {
         cleanup();
         throw;
     }
-    auto pick = [&](Stdio mode, int pipe_end) { return mode == Stdio::Null ? null_fd : mode == Stdio::Pipe ? pipe_end : -1; };
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        int e = errno;
+    auto pick = [&](Stdio mode, int pipe_end, int own) {
+        return mode == Stdio::Null ? null_fd : mode == Stdio::Pipe ? pipe_end : mode == Stdio::Fd ? own : -1;
+    };
+    pid_t pid = -1;
+    const int rc = spawn_program(pid, command, pick(command.in, in[0], -1), pick(command.out, out[1], command.out_fd),
+                                 pick(command.err, err[1], command.err_fd));
+    if (rc != 0) {
         cleanup();
-        throw SystemError(e);
-    }
-    if (pid == 0) {
-        exec_child(command, pick(command.in, in[0]), pick(command.out, out[1]), pick(command.err, err[1]), report[1]);
-    }
-    close_fd(report[1]);
-    int child_errno = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &child_errno, sizeof child_errno);
-    } while (n < 0 && errno == EINTR);
-    if (n == sizeof child_errno) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        cleanup();
-        throw SystemError(child_errno);
+        throw SystemError(rc);
     }
     close_fd(in[0]);
     close_fd(out[1]);
     close_fd(err[1]);
-    close_fd(report[0]);
     close_fd(null_fd);
     Child child;
     child.pid_ = pid;
     child.in_ = in[1];
     child.out_ = out[0];
     child.err_ = err[0];
+    if (command.stop_on_signal) child.on_signal_ = OnSignal::kill_child(pid);
     return child;
 }
 
@@ -157,6 +198,7 @@ Child& Child::operator=(Child&& other) noexcept {
         out_ = std::exchange(other.out_, -1);
         err_ = std::exchange(other.err_, -1);
         status_ = std::exchange(other.status_, std::nullopt);
+        on_signal_ = std::move(other.on_signal_);
     }
     return *this;
 }
@@ -177,8 +219,10 @@ std::optional<ExitStatus> Child::try_wait() {
     if (status_ || pid_ < 0) return status_;
     int raw;
     pid_t r = ::waitpid(pid_, &raw, WNOHANG);
-    if (r == pid_) status_ = ExitStatus{raw};
-    else if (r < 0 && errno != EINTR) throw_errno();
+    if (r == pid_) {
+        status_ = ExitStatus{raw};
+        on_signal_.release();
+    } else if (r < 0 && errno != EINTR) throw_errno();
     return status_;
 }
 
@@ -189,6 +233,7 @@ ExitStatus Child::wait() {
         if (errno != EINTR) throw_errno();
     }
     status_ = ExitStatus{raw};
+    on_signal_.release();
     return *status_;
 }
 
@@ -204,14 +249,36 @@ Output run_child(const ChildCommand& command, std::string_view input) {
         ::fcntl(child.stdin_fd(), F_SETFL, ::fcntl(child.stdin_fd(), F_GETFL) | O_NONBLOCK);
         if (input.empty()) child.close_stdin();
     }
+    using Clock = std::chrono::steady_clock;
+    const bool limited = command.time_limit.has_value();
+    const Clock::time_point deadline = Clock::now() + command.time_limit.value_or(std::chrono::milliseconds(0));
+    // Milliseconds poll may wait: forever without a limit, never less than 0.
+    auto wait_ms = [&]() -> int {
+        if (!limited) return -1;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0;
+    };
+    auto out_of_time = [&] {
+        if (!limited || Clock::now() < deadline) return false;
+        // A child in a session of its own leads its process group: the group goes with it, so a
+        // grandchild holding our pipes cannot keep us waiting either.
+        if (command.new_session) ::kill(-child.pid(), SIGKILL);
+        child.kill();
+        child.close_stdin();
+        child.close_stdout();
+        child.close_stderr();
+        result.timed_out = true;
+        return true;
+    };
     char buffer[65536];
     while (child.stdin_fd() >= 0 || child.stdout_fd() >= 0 || child.stderr_fd() >= 0) {
+        if (out_of_time()) break;
         pollfd fds[3];
         int count = 0;
         if (child.stdin_fd() >= 0) fds[count++] = {child.stdin_fd(), POLLOUT, 0};
         if (child.stdout_fd() >= 0) fds[count++] = {child.stdout_fd(), POLLIN, 0};
         if (child.stderr_fd() >= 0) fds[count++] = {child.stderr_fd(), POLLIN, 0};
-        if (::poll(fds, count, -1) < 0) {
+        if (::poll(fds, count, wait_ms()) < 0) {
             if (errno == EINTR) continue;
             int e = errno;
             child.kill();
@@ -243,6 +310,14 @@ Output run_child(const ChildCommand& command, std::string_view input) {
                 }
             }
         }
+    }
+    // Without pipes to watch, the limit still holds while the child runs. A child that has just
+    // closed its output is usually gone a moment later: look again soon, then less often.
+    for (auto pause = std::chrono::microseconds(50); limited && !result.timed_out && !child.try_wait();
+         pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
+        if (out_of_time()) break;
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(
+            pause, std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now())));
     }
     result.status = child.wait();
     return result;
