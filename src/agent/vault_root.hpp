@@ -1,0 +1,42 @@
+// Where the vault lives: the root every vault command works in, and the lock that keeps a whole
+// rewrite of the index and a one-line append from overtaking each other.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace vesk {
+class Tmux;
+}
+
+namespace vesk::agent {
+
+// The variable through which the vault picker gives its root to the commands it starts.
+inline constexpr const char* kQuillboxRootVar = "QBZ_ROOT";
+
+// The vault root: $QBZ_ROOT when set and not empty; else the global option @qbox_root when set; else the raw text of the pointer file
+// <@zelt>/quillbox, trimmed, with a leading ~ expanded; else $HOME/.quillbox. A root found the
+// slow way is made absolute and stored in @qbox_root (a failure to store it is the error).
+std::filesystem::path qbox_root(const Tmux& tmux);
+
+// An exclusive lock on the vault root folder, held while `.index` is rewritten or appended to.
+// The index is replaced by a rename, so the folder, which stays, carries the lock. A root that
+// cannot be opened gives no lock (the operation then fails on its own).
+class VaultLock {
+public:
+    explicit VaultLock(const std::filesystem::path& root);
+    ~VaultLock();
+    VaultLock(const VaultLock&) = delete;
+    VaultLock& operator=(const VaultLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The part of `path` below `root`, compared component by component after resolving "." and ".."
+// lexically (links are not looked at): "" for the root itself, nothing when `path` lies outside.
+std::optional<std::filesystem::path> path_below(const std::filesystem::path& path, const std::filesystem::path& root);
+// Whether `path` lies under `root` by path_below; the root itself counts when `allow_root`.
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& root, bool allow_root = false);
+
+}  // namespace vesk::agent
