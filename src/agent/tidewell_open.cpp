@@ -89,7 +89,7 @@ void tidewell_project_select(const ProjectSelectArgs& args) {
         }
         std::string command = fmt::format("{} tidewell project-select --popup", program);
         if (target) command += " --target-pane " + shell_quote(*target);
-        tmux.run({"display-popup", "-E", "-w", "45%", "-h", "60%", "-T", "[ TideWell Project Select ]", "--", command});
+        tmux.popup({"-w", "45%", "-h", "60%", "-T", "[ TideWell Project Select ]", "--", command});
         return;
     }
 

@@ -140,8 +140,8 @@ void finder_multimode_open(const FinderOpenArgs& args) {
         tmux.run({"display-message", "lists/find-file-and-exec.list가 비어있습니다."});
         return;
     }
-    tmux.run({"display-popup", "-E", "-w", "60%", "-h", open_with_popup_height(entries), "-T", "Open With",
-              shell_quote(program) + " finder open-with"});
+    tmux.popup({"-w", "60%", "-h", open_with_popup_height(entries), "-T", "Open With",
+                shell_quote(program) + " finder open-with"});
 }
 
 void finder_multimode() {

@@ -67,8 +67,7 @@ void app_launch_open() {
     require_tmux("tmux 세션에서만 실행할 수 있습니다.");
     Tmux tmux;
     const std::string program = vesk_bin(tmux);
-    tmux.run({"display-popup", "-E", "-w", "70%", "-h", "60%", "-T", "[ Launch App ]",
-              shell_quote(program) + " app launch"});
+    tmux.popup({"-w", "70%", "-h", "60%", "-T", "[ Launch App ]", shell_quote(program) + " app launch"});
 }
 
 void app_launch() {

@@ -93,8 +93,8 @@ void session_create_popup_open() {
     const fs::path list = session_list(tmux);
     const long count = static_cast<long>(session_entries(list, "").size());
     const long height = std::min(std::max(count, 6L), 10L) + 9;
-    tmux.run({"display-popup", "-E", "-w", "70%", "-h", std::to_string(height), "-T", "[ Session Create ]",
-              shell_quote(vesk_bin(tmux)) + " session create-popup"});
+    tmux.popup({"-w", "70%", "-h", std::to_string(height), "-T", "[ Session Create ]",
+                shell_quote(vesk_bin(tmux)) + " session create-popup"});
 }
 
 void session_create_popup() {

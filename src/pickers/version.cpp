@@ -100,8 +100,8 @@ void version_controller() {
         return;
     }
     tmux.run({"set-option", "-gq", "@version_controller_repo_root" + session_suffix(tmux), root});
-    tmux.run({"display-popup", "-E", "-w", "45%", "-h", "45%", "-T", "[ Git Porcelain ]", "--",
-              shell_quote(vesk_bin(tmux)) + " version run"});
+    tmux.popup({"-w", "45%", "-h", "45%", "-T", "[ Git Porcelain ]", "--",
+                shell_quote(vesk_bin(tmux)) + " version run"});
 }
 
 void version_run() {

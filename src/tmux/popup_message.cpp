@@ -150,15 +150,20 @@ void popup_message(const PopupMessageArgs& args) {
     OnSignal remove_on_signal = OnSignal::remove(file);
     std::string command = shell_quote(program) + " popup message-render " + shell_quote(mode) + " " +
                           shell_quote_path(file);
-    try {
-        tmux.run({"display-popup", "-E", "-w", std::to_string(layout.size.width), "-h",
-                  std::to_string(layout.size.height), "-x", "C", "-y", "C", "-T", popup_title(mode), "--", command});
-    } catch (...) {
-        // The popup never ran (or ran and already removed it): do not leave the file behind.
+    // However the popup went (refused, or its renderer failed before reading the file), the file
+    // does not stay behind; a renderer that read it has removed it already.
+    const auto remove_file = [&] {
         std::error_code ec;
         fs::remove(file, ec);
+    };
+    try {
+        tmux.popup({"-w", std::to_string(layout.size.width), "-h", std::to_string(layout.size.height), "-x", "C", "-y",
+                    "C", "-T", popup_title(mode), "--", command});
+    } catch (...) {
+        remove_file();
         throw;
     }
+    remove_file();
 }
 
 namespace {
@@ -221,7 +226,7 @@ void popup_modal(const Tmux& tmux, std::string_view message) {
     // A message starting with '-' would be read as an option by the command line parser.
     if (!message.empty() && message.front() == '-') command += "-- ";
     command += shell_quote(message);
-    tmux.run({"display-popup", "-E", "-w", "60%", "-h", "10", "--", command});
+    tmux.popup({"-w", "60%", "-h", "10", "--", command});
 }
 
 bool running_in_popup() {

@@ -58,6 +58,13 @@ public:
     // Runs tmux with the caller's standard streams. Throws SystemError when tmux cannot start and
     // Error("tmux command failed: exit status: N") when it fails.
     void run(const std::vector<std::string>& args) const;
+    // display-popup -E ARGS..., waiting until the popup has closed. tmux hands back the exit status
+    // of the program in the popup as its own, but that program has shown its failure in the popup
+    // already (main holds it there until a key): it is not the failure of the command that opened
+    // the popup. Only tmux's refusal to open one (no client, a size too large), which tmux explains
+    // on standard error, throws: Error("tmux command failed: exit status: N") with tmux's words as
+    // the cause. Throws SystemError when tmux cannot start.
+    void popup(const std::vector<std::string>& args) const;
     // Runs tmux with `input` on its standard input (`load-buffer -` reads it) and standard output
     // discarded. Errors as run().
     void run_with_input(const std::vector<std::string>& args, std::string_view input) const;

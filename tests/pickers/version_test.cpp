@@ -111,12 +111,17 @@ TEST_F(VersionRoad, ClientRunsAtTheTopAndItsWindowCloses) {
 }
 
 TEST_F(VersionRoad, MissingClientAndNoRepository) {
-    s.shell_pane(repo);
-    // The error stays in the popup until a key instead of vanishing with it.
+    const std::string pane = s.shell_pane(repo);
+    // The error stays in the popup until a key instead of vanishing with it, and that is the one
+    // report: the command that opened the popup has not failed, so no view of run-shell's ("...
+    // returned 1", wanting a q of its own) covers the pane afterwards.
     pick("tig", "1/4");
-    EXPECT_TRUE(s.wait_for_text("버전 컨트롤러: 실행 파일을 찾을 수 없습니다: tig")) << s.screen();
+    EXPECT_TRUE(s.wait_for_text("Error: 버전 컨트롤러: 실행 파일을 찾을 수 없습니다: tig")) << s.screen();
     s.press({"q"});
-    EXPECT_TRUE(s.wait_for_no_text("실행 파일을 찾을 수 없습니다")) << s.screen();
+    EXPECT_TRUE(s.wait_for_popup_gone("실행 파일을 찾을 수 없습니다")) << s.screen();
+    s.server().tmux_ok({"run-shell", "true"});  // returns once the server is done with every ended job
+    EXPECT_EQ(s.server().format(pane, "#{pane_in_mode}"), "0") << s.screen();
+    EXPECT_EQ(s.screen().find("returned"), std::string::npos) << s.screen();
 
     fs::create_directories(env.root() / "plain");
     s.shell_pane(env.root() / "plain");

@@ -167,7 +167,11 @@ TEST(Tmux, FloatingPaneAndModalPopupRequests) {
     // A leading '-' would reach the command line parser as an option.
     popup_modal(tmux, "-x failed");
     EXPECT_EQ(s.last_call().back(), "'/opt/it'\\''s here/bin/vesk' popup message modal -- '-x failed'");
+    // tmux hands back the status of the popup's program, which has shown its own failure there:
+    // only tmux's refusal to open the popup, which it explains, fails the opener.
     write_text(answers / "display-popup.status", "1");
+    popup_modal(tmux, "x");
+    fs::remove(answers / "display-popup");  // the server has no client to show it on
     EXPECT_EQ(error_text([&] { popup_modal(tmux, "x"); }), "tmux command failed: exit status: 1");
 }
 

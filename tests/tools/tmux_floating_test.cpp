@@ -27,5 +27,21 @@ TEST(TmuxFloating, ThePaneInsideThePopupHasTheSizeAskedFor) {
     }
 }
 
+// The program in the popup shows its own failure there (and a real new-pane returns before it
+// ends): its status is not new-pane's. tmux's refusal to open the popup fails, in tmux's words.
+TEST(TmuxFloating, OnlyTmuxRefusingThePopupFailsNewPane) {
+    PrivateEnv env;
+    TmuxServer server{120, 40, env.tmp(), env.home()};
+    AttachedClient client(server, 100, 30);
+    const auto new_pane = [&](const std::string& width) {
+        return server.wait_for_exit(server.run_in_current_window(
+            {"sh", "-c", "\"$0\" new-pane -x \"$1\" -y 5 -- 'exit 3' 2>err", floating_tmux_path().string(), width},
+            inside_tmux(env.env()), env.root()));
+    };
+    EXPECT_EQ(new_pane("20"), 0);
+    EXPECT_EQ(new_pane("abc"), 1);
+    EXPECT_EQ(read_text(env.root() / "err"), "width invalid\n");
+}
+
 }  // namespace
 }  // namespace vesk::test
