@@ -58,10 +58,14 @@ std::vector<std::string> with_target(std::vector<std::string> args, const std::s
 void run_script_item(const Tmux& tmux, const fs::path& file, const std::string& target) {
     std::string dir = tmux.display(target.empty() ? std::nullopt : std::optional<std::string>(target),
                                    "#{pane_current_path}");
-    std::string command =
-        fmt::format("bash {}; echo ''; echo 'any key to go. wait in 10 secs...'; read || sleep 10", shell_quote_path(file));
+    // bash runs the window itself (tmux starts a command of several words without the user's
+    // default-shell, which need not be bash): its `read -n 1` takes a single key without waiting
+    // for a line end, and `-t 10` gives up after ten seconds, as the closing line promises.
+    const std::string wait_for_key =
+        "bash \"$1\"; echo ''; echo 'any key to go. wait in 10 secs...'; read -rsn 1 -t 10";
     // new-window expands formats in its -c directory.
-    tmux.run({"new-window", "-c", tmux_format_escape(dir), "-n", "QBZ-Exec", command});
+    tmux.run({"new-window", "-c", tmux_format_escape(dir), "-n", "QBZ-Exec", "--", "bash", "-c", wait_for_key, "bash",
+              path_text(file)});
 }
 
 void paste_text_item(const Tmux& tmux, const fs::path& file, const std::string& target) {

@@ -89,21 +89,29 @@ TEST(VaultExecute, ScriptsRunInAWindowTmuxItemsAreSourced) {
     ASSERT_TRUE(wait_until([&] { return bed.server.format(target, "#{pane_current_path}") == place.string(); }));
     bed.env.vars["QBZ_TARGET_PANE"] = target;
 
+    bed.server.tmux_ok({"set-option", "-g", "default-shell", "/bin/sh"});  // the user's shell need not be bash
     const fs::path script = r / (kHostile + ".sh");
     write_text(script, "echo \"ran in $PWD\"\n");
-    RunResult res = bed.qb({"execute-item", script.string()});
-    ASSERT_EQ(res.status, 0) << res.err;
-    ASSERT_TRUE(wait_until([&] { return !pane_of_window(bed, "QBZ-Exec").empty(); }));
-    const std::string window = pane_of_window(bed, "QBZ-Exec");
-    EXPECT_TRUE(bed.server.wait_for_text(window, "any key to go. wait in 10 secs...")) << bed.server.capture(window);
-    EXPECT_NE(bed.server.capture(window).find("ran in " + place.string()), std::string::npos) << bed.server.capture(window);
+    // One key closes the window, no Enter needed; left alone it closes after ten seconds.
+    for (const bool press : {true, false}) {
+        RunResult res = bed.qb({"execute-item", script.string()});
+        ASSERT_EQ(res.status, 0) << res.err;
+        ASSERT_TRUE(wait_until([&] { return !pane_of_window(bed, "QBZ-Exec").empty(); }));
+        const std::string window = pane_of_window(bed, "QBZ-Exec");
+        EXPECT_TRUE(bed.server.wait_for_text(window, "any key to go. wait in 10 secs...")) << bed.server.capture(window);
+        EXPECT_NE(bed.server.capture(window).find("ran in " + place.string()), std::string::npos) << bed.server.capture(window);
+        ASSERT_TRUE(bed.server.wait_for_raw_mode(window)) << bed.server.capture(window);
+        if (press) bed.server.send_keys(window, {"x"});
+        EXPECT_TRUE(wait_until([&] { return bed.server.format(window, "#{pane_dead}") == "1"; }));
+        bed.server.tmux_ok({"kill-pane", "-t", window});
+    }
 
     // .tmux: comments and blank lines dropped, ~/ made $HOME/, the outcome in the status line.
     // HOME goes in as its text: one without blanks, whatever TMPDIR holds.
     write_text(r / "t#{host}.tmux", "# a comment\n\n   set -g @vault_test ~/x  \n");
     Calls calls;
     bed.env.vars["HOME"] = "/home/quill";
-    res = bed.recorded({"execute-item", (r / "t#{host}.tmux").string()}, calls);
+    RunResult res = bed.recorded({"execute-item", (r / "t#{host}.tmux").string()}, calls);
     bed.env.vars.erase("HOME");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_EQ(bed.server.global_option("@vault_test"), "/home/quill/x");
@@ -113,7 +121,7 @@ TEST(VaultExecute, ScriptsRunInAWindowTmuxItemsAreSourced) {
     write_text(r / "two\nlines.tmux", "set -g @vault_newline yes\n");
     bed.recorded({"execute-item", (r / "two\nlines.tmux").string()}, calls);
     EXPECT_EQ(bed.server.global_option("@vault_newline"), "yes");
-    EXPECT_EQ(read_text(r / ".recent"), kHostile + ".sh\nt#{host}.tmux\n");
+    EXPECT_EQ(read_text(r / ".recent"), kHostile + ".sh\n" + kHostile + ".sh\nt#{host}.tmux\n");
 
     write_text(r / "c.tmux", "# only\n   # comments\n\n");
     bed.recorded({"execute-item", (r / "c.tmux").string()}, calls);
