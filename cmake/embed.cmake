@@ -1,5 +1,7 @@
-# Compiles the eleven configuration sources of dist/ into vesk_lib: each as standard base64 of one
-# gzip member, in the order Defaults expects. The generated file is rebuilt when a source changes.
+# Compiles files of the distribution into vesk_lib, each as standard base64 of one gzip member, in
+# two tables: the eleven configuration sources in the order Defaults expects, and the support files
+# that setup writes when it has no other copy of one. A generated file is rebuilt when one of its
+# sources changes.
 set(VESK_DIST_ASSETS
   .tmux.conf
   .tmux.conf.local
@@ -12,23 +14,51 @@ set(VESK_DIST_ASSETS
   confs/conf.linux
   confs/conf.lab
   confs/conf.plugins)
+set(VESK_SUPPORT_FILES
+  lib/vimrc
+  lib/general-index-aligner.vim
+  lib/grf-index-aligner.vim
+  doc/MAPPING.md
+  doc/keybindings.itermkeymap
+  lists/favorite-dir.list
+  lists/find-file-and-exec.list
+  lists/git-porcelain.list
+  lists/quillbox-ignore.list
+  lists/quillbox.list
+  lists/launch-app.list
+  lists/note-dir.list
+  lists/tidewell.list
+  lists/session-name.list
+  libexec/vesk/tmux)
 
-set(VESK_EMBED_OUTPUT ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
-set(VESK_EMBED_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/embed_assets.cmake)
-foreach(asset ${VESK_DIST_ASSETS})
-  list(APPEND VESK_EMBED_DEPENDS ${PROJECT_SOURCE_DIR}/dist/${asset})
-endforeach()
-string(REPLACE ";" "|" VESK_EMBED_LIST "${VESK_DIST_ASSETS}")
+# vesk_embed(FUNCTION NAME...): generated/FUNCTION.cpp defines FUNCTION() over the files NAME,
+# each read from dist/NAME (the floating-pane layer from tools/, where it lives).
+function(vesk_embed function)
+  set(output ${CMAKE_BINARY_DIR}/generated/${function}.cpp)
+  set(depends ${PROJECT_SOURCE_DIR}/cmake/embed_assets.cmake)
+  set(entries "")
+  foreach(name ${ARGN})
+    if(name STREQUAL "libexec/vesk/tmux")
+      set(source ${PROJECT_SOURCE_DIR}/tools/tmux-floating)
+    else()
+      set(source ${PROJECT_SOURCE_DIR}/dist/${name})
+    endif()
+    list(APPEND depends ${source})
+    list(APPEND entries "${name}=${source}")
+  endforeach()
+  string(REPLACE ";" "|" entries "${entries}")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND}
+            "-DENTRIES=${entries}"
+            -DFUNCTION=${function}
+            -DOUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_assets.cmake
+    DEPENDS ${depends}
+    COMMENT "Embedding ${function} from the distribution"
+    VERBATIM)
+  target_sources(vesk_lib PRIVATE ${output})
+endfunction()
 
-add_custom_command(
-  OUTPUT ${VESK_EMBED_OUTPUT}
-  COMMAND ${CMAKE_COMMAND}
-          -DDIST_DIR=${PROJECT_SOURCE_DIR}/dist
-          "-DASSETS=${VESK_EMBED_LIST}"
-          -DOUTPUT=${VESK_EMBED_OUTPUT}
-          -P ${PROJECT_SOURCE_DIR}/cmake/embed_assets.cmake
-  DEPENDS ${VESK_EMBED_DEPENDS}
-  COMMENT "Embedding the configuration sources of dist/"
-  VERBATIM)
-
-target_sources(vesk_lib PRIVATE ${VESK_EMBED_OUTPUT})
+vesk_embed(embedded_assets ${VESK_DIST_ASSETS})
+vesk_embed(embedded_support_files ${VESK_SUPPORT_FILES})

@@ -1,4 +1,4 @@
-// The configuration sources compiled into the program (the build generates the table from dist/).
+// The distribution's files compiled into the program (the build generates the tables from dist/).
 #pragma once
 
 #include <span>
@@ -14,6 +14,9 @@ struct EmbeddedAsset {
 
 // The eleven sources, in the order .tmux.conf, .tmux.conf.local, then the fragments.
 std::span<const EmbeddedAsset> embedded_assets();
+// The support files setup places under the installation root (lib/, doc/, lists/, the
+// floating-pane layer libexec/vesk/tmux), for a setup that finds no other copy of one.
+std::span<const EmbeddedAsset> embedded_support_files();
 
 // The text of one record, decoded anew: base64, then the gzip member, checked to be UTF-8.
 // Failures carry the context "내장 설정 asset base64 decode 실패" or "내장 설정 asset 압축 해제 실패".

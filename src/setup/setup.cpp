@@ -15,6 +15,7 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/text.hpp"
+#include "defaults/embedded.hpp"
 #include "setup/messages.hpp"
 #include "rebuild/run.hpp"
 #include "setup/plugins.hpp"
@@ -139,20 +140,39 @@ void install_program(const fs::path& exe, const fs::path& target) {
     });
 }
 
-// Copies the support files and the missing lists; returns how many files were copied.
-int copy_support_files(const fs::path& source_root, const fs::path& root) {
+// A support file missing under the root, written from the copy inside the program: setup run by
+// the installed program (the doctor's fix does that) has no other source, the root being its own.
+// Whatever is there stays. Decoded only here, so no other command pays for it.
+void restore_from_program(const fs::path& root, std::string_view name) {
+    const fs::path to = root / fs::path(name);
+    if (exists_no_follow(to)) return;
+    for (const EmbeddedAsset& asset : embedded_support_files()) {
+        if (asset.name != name) continue;
+        // The floating-pane layer is a program tmux runs; the rest are texts, made as a plain write
+        // makes them. The system's error names the file.
+        const std::optional<unsigned> mode = name.starts_with("libexec/") ? std::optional<unsigned>(0755) : std::nullopt;
+        write_file_atomically(to, decode_embedded(asset), mode);
+        return;
+    }
+}
+
+// Copies the support files and the missing lists from `source_root` when it is another folder
+// than the root, and puts back those still missing from the program's own copies; returns how
+// many files were copied from `source_root`.
+int place_support_files(const fs::path& source_root, const fs::path& root) {
+    const bool other_source = !same_file(source_root, root);
     int copied = 0;
-    const auto copy = [&](const char* name, bool keep_existing) {
+    const auto place = [&](const char* name, bool keep_existing) {
         const fs::path from = source_root / name;
         const fs::path to = root / name;
-        if (!regular_file(from)) return;
+        if (!other_source || !regular_file(from)) return restore_from_program(root, name);
         if (keep_existing && exists_no_follow(to)) return;
         with_context(fmt::format("{} 를 {} 로 옮기지 못했습니다.", path_text(from), path_text(to)),
                      [&] { copy_atomically(from, to); });
         ++copied;
     };
-    for (const char* name : kSupportFiles) copy(name, false);
-    for (const char* name : kListFiles) copy(name, true);
+    for (const char* name : kSupportFiles) place(name, false);
+    for (const char* name : kListFiles) place(name, true);
     return copied;
 }
 
@@ -203,8 +223,7 @@ void setup(const SetupArgs& args) {
     const fs::path installed = root / "bin" / "vesk";
     if (!same_file(exe, installed)) install_program(exe, installed);
 
-    int copied = 0;
-    if (!same_file(source_root, root)) copied = copy_support_files(source_root, root);
+    const int copied = place_support_files(source_root, root);
 
     if (places.embedded || !regular_file(root_conf)) {
         write_file_atomically(root_conf, places.defaults().asset(".tmux.conf"), Links::Followed);

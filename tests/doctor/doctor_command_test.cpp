@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/command.hpp"
+#include "core/quote.hpp"
 #include "core/text.hpp"
 #include "doctor/doctor.hpp"
 #include "setup/installed.hpp"
@@ -23,6 +24,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 using Severities = std::vector<std::pair<std::string, std::string>>;
 
+const fs::path kDist = fs::path(VESK_SOURCE_DIR) / "dist";
 const std::vector<std::string> kPrograms = {"tmux", "git", "fzf", "rg", "bat", "zip", "editor", "mode"};
 const std::vector<std::string> kInstall = {"current-exe", "zelt-root", "bin/vesk", ".tmux.conf", ".tmux.conf.local",
                                            "lib/vimrc", "lib/general-index-aligner.vim", "lib/grf-index-aligner.vim",
@@ -188,6 +190,25 @@ TEST(DoctorCommand, OutsideTmuxHealthyThenBrokenOneWayAtATime) {
     const RunResult popup = inst.doctor({"popup"});
     EXPECT_EQ(popup.status, 1);
     EXPECT_EQ(popup.err, "tmux 세션 안에서만 실행 가능합니다.\n");
+}
+
+// The fix for missing support files, as the installed program offers it: the setup it runs has the
+// root itself as its source, so it writes them from the program's own copies, leaving what is there.
+TEST(DoctorCommand, TheInstalledProgramsSetupFixPutsMissingSupportFilesBack) {
+    Installation inst;
+    const fs::path& root = inst.root;
+    for (const char* file : {"lib/vimrc", "lists/note-dir.list", "libexec/vesk/tmux"}) fs::remove(root / file);
+    write_text(root / "lists/tidewell.list", "mine\n");
+    const RunResult r = inst.env.run_program((root / "bin/vesk").string(), {"doctor", "--json"});
+    const json report = json::parse(r.out);
+    EXPECT_EQ(severities(report), with(healthy(false), {{"lib/vimrc", "error"}, {"lists/note-dir.list", "warn"}}));
+    EXPECT_EQ(check(report, "lib/vimrc")["command"], shell_word((root / "bin/vesk").string()) + " setup --profile linux");
+    inst.paste(check(report, "lib/vimrc"));
+    EXPECT_EQ(severities(inst.report()), healthy(false));
+    for (const char* file : {"lib/vimrc", "lists/note-dir.list"}) EXPECT_EQ(read_text(root / file), read_text(kDist / file));
+    EXPECT_EQ(read_text(root / "libexec/vesk/tmux"), read_text(fs::path(VESK_SOURCE_DIR) / "tools/tmux-floating"));
+    EXPECT_NE(fs::status(root / "libexec/vesk/tmux").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(read_text(root / "lists/tidewell.list"), "mine\n");
 }
 
 // The user's own server, started as the user starts tmux: ~/.tmux.conf, the link setup made, loads
