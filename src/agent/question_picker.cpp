@@ -14,7 +14,6 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/process.hpp"
-#include "core/quote.hpp"
 #include "core/text.hpp"
 #include "pickers/file_preview.hpp"
 #include "pickers/fzf.hpp"
@@ -69,25 +68,22 @@ void print(std::string_view text) {
 
 }  // namespace
 
-std::string question_list_command(const std::string& program, const fs::path& folder) {
-    return fmt::format("{} tidewell question-list {}", program, shell_quote_path(folder));
-}
-
-std::string question_preview_command(const std::string& program) {
-    return fmt::format("{} tidewell question-preview {{2}} {{q}}", program);
-}
-
-std::vector<std::string> question_bindings(const std::string& list_command) {
-    std::vector<std::string> args;
+FzfCommand question_fzf_command(const std::string& program, const fs::path& folder, std::vector<std::string> args,
+                                const std::vector<std::string>& window) {
+    // fzf's {2} (the row's path) and {q} are the only words not read from the variables.
+    const std::string list = R"SH("$VESK_QUESTION_BIN" tidewell question-list "$VESK_QUESTION_DIR" {q})SH";
     for (const char* event : {"start", "change", "ctrl-r", "f5"}) {
         args.emplace_back("--bind");
-        args.push_back(fmt::format("{}:reload:{} {{q}}", event, list_command));
+        args.push_back(fmt::format("{}:reload:{}", event, list));
     }
     args.emplace_back("--bind");
-    args.push_back(fmt::format("ctrl-x:execute-silent(rm -f -- {{2}})+reload:{} {{q}}", list_command));
+    args.push_back(fmt::format("ctrl-x:execute-silent(rm -f -- {{2}})+reload:{}", list));
     args.emplace_back("--bind");
     args.emplace_back("ctrl-d:clear-query");
-    return args;
+    args.emplace_back("--preview");
+    args.emplace_back(R"SH("$VESK_QUESTION_BIN" tidewell question-preview {2} {q})SH");
+    args.insert(args.end(), window.begin(), window.end());
+    return {std::move(args), {{"VESK_QUESTION_BIN", program}, {"VESK_QUESTION_DIR", folder.native()}}};
 }
 
 std::string row_path(std::string_view row) {
@@ -113,17 +109,12 @@ QuestionChoice question_choice(std::optional<int> code, std::string_view output)
 
 QuestionChoice select_existing_question(const std::string& program, const fs::path& folder, std::string_view project) {
     if (!which("fzf")) return {QuestionChoice::NewQuestion, {}};
-    std::vector<std::string> args = {"--phony",
-                                     "--height=100%",
-                                     "--border=rounded",
-                                     fmt::format("--prompt={}> ", project),
-                                     "--expect=esc,ctrl-c,ctrl-n",
-                                     "--delimiter=\t",
-                                     "--with-nth=1"};
-    auto binds = question_bindings(question_list_command(program, folder));
-    args.insert(args.end(), binds.begin(), binds.end());
-    args.insert(args.end(), {"--preview", question_preview_command(program), "--preview-window=right:48%:wrap"});
-    FzfRun run = run_fzf_with_input_status("", args);
+    const FzfCommand picker = question_fzf_command(
+        program, folder,
+        {"--phony", "--height=100%", "--border=rounded", fmt::format("--prompt={}> ", project),
+         "--expect=esc,ctrl-c,ctrl-n", "--delimiter=\t", "--with-nth=1"},
+        {"--preview-window=right:48%:wrap"});
+    FzfRun run = run_fzf_with_input_status("", picker.args, picker.env);
     return question_choice(run.code, run.output);
 }
 
@@ -197,13 +188,11 @@ void tidewell_question_select(const QuestionSelectArgs& args) {
     fs::path dir(args.dir);
     if (!is_folder(dir)) return;
     if (!which("fzf")) return;
-    const std::string program = shell_quote(vesk_bin(Tmux()));
-    std::vector<std::string> fzf = {"--phony", "--height=100%", "--border=rounded", "--prompt=filter> ",
-                                    "--delimiter=\t", "--with-nth=1"};
-    auto binds = question_bindings(question_list_command(program, dir));
-    fzf.insert(fzf.end(), binds.begin(), binds.end());
-    fzf.insert(fzf.end(), {"--preview", question_preview_command(program), "--preview-window", "right:60%:wrap"});
-    std::string chosen = run_fzf_picker("", fzf);
+    const FzfCommand picker = question_fzf_command(
+        vesk_bin(Tmux()), dir,
+        {"--phony", "--height=100%", "--border=rounded", "--prompt=filter> ", "--delimiter=\t", "--with-nth=1"},
+        {"--preview-window", "right:60%:wrap"});
+    std::string chosen = run_fzf_picker("", picker.args, picker.env);
     if (trim(chosen).empty()) return;
     print(row_path(split_lines(chosen).front()));
 }

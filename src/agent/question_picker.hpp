@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pickers/fzf.hpp"
+
 namespace vesk::agent {
 
 struct QuestionChoice {
@@ -17,17 +19,18 @@ struct QuestionChoice {
 };
 
 // Runs the picker for `chat-popup`: a picked question, a new one (ctrl-n, Enter on an empty list,
-// no fzf), or cancelled (Esc, ctrl-c). `program` is the quoted program.
+// no fzf), or cancelled (Esc, ctrl-c). `program` is the program's path.
 QuestionChoice select_existing_question(const std::string& program, const std::filesystem::path& folder,
                                         std::string_view project);
 
 // The pieces, pure.
 
-// fzf's list and preview commands for the folder.
-std::string question_list_command(const std::string& program, const std::filesystem::path& folder);
-std::string question_preview_command(const std::string& program);
-// The --bind arguments both pickers share, each with its "--bind" before it.
-std::vector<std::string> question_bindings(const std::string& list_command);
+// fzf over the question files of `folder`, listed and previewed by `program`: the picker's own
+// `options` (prompt, keys, fields), the bindings both pickers share (reload on start, change,
+// ctrl-r and f5; ctrl-x deletes the highlighted file; ctrl-d clears the query), the preview, then
+// the preview `window` options.
+FzfCommand question_fzf_command(const std::string& program, const std::filesystem::path& folder,
+                                std::vector<std::string> options, const std::vector<std::string>& window);
 // What fzf's ending (exit code, output) means for `chat-popup`. Exit 2 (fzf itself failed) throws.
 QuestionChoice question_choice(std::optional<int> code, std::string_view output);
 // The path field of a picker row: between the first and the second tab, else after the first.

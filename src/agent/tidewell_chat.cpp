@@ -21,7 +21,6 @@
 #include "core/files.hpp"
 #include "core/git.hpp"
 #include "core/process.hpp"
-#include "core/quote.hpp"
 #include "core/text.hpp"
 #include "tmux/tmux.hpp"
 
@@ -113,7 +112,6 @@ void chat(const Tmux& tmux, const TargetPaneArgs& args) {
     TargetOptionGuard guard(tmux);
     const fs::path root = zelt_path(tmux);
     const std::string program_path = vesk_bin(tmux);
-    const std::string program = shell_quote(program_path);
 
     const std::string vim = tmux.option("@vim_bin").value_or("vim");
     if (!which(vim)) {
@@ -153,7 +151,7 @@ void chat(const Tmux& tmux, const TargetPaneArgs& args) {
         throw ShownError("vimrc not found");
     }
 
-    QuestionChoice choice = select_existing_question(program, folder, project);
+    QuestionChoice choice = select_existing_question(program_path, folder, project);
     if (choice.kind == QuestionChoice::Cancelled) return;
     std::string seed;
     if (choice.kind == QuestionChoice::Picked && fs::is_regular_file(choice.path, ec)) seed = read_file(choice.path);

@@ -2,39 +2,31 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <fmt/format.h>
-
 #include "agent/quillbox.hpp"
 #include "agent/vault_index.hpp"
+#include "agent/vault_picker.hpp"
 #include "agent/vault_root.hpp"
+#include "agent/vault_selection.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/process.hpp"
-#include "core/quote.hpp"
 #include "core/text.hpp"
+#include "pickers/state_files.hpp"
 #include "tmux/tmux.hpp"
 
 namespace vesk::agent {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Shows the file an index line names: its first two fields, trimmed, are the folder (empty
-// directly in the root) and the name. As much as every preview reads, of a regular file only: cat
-// would hang on a FIFO, never end on a device and pour a huge file into fzf.
-std::string import_preview(const fs::path& root) {
-    const std::string r = shell_quote_path(root);
-    const std::string field =
-        "printf '%s\\n' \"$line\" | cut -d '|' -f {} | sed 's/^[[:blank:]]*//; s/[[:blank:]]*$//'";
-    return fmt::format(
-        "line={{}}; dir=$({}); name=$({}); "
-        "if [ -n \"$dir\" ]; then f={}/\"$dir\"/\"$name\"; else f={}/\"$name\"; fi; "
-        "[ -f \"$f\" ] && head -c {} -- \"$f\" 2>/dev/null || echo '(file not found)'",
-        fmt::format(fmt::runtime(field), 1), fmt::format(fmt::runtime(field), 2), r, r, kPreviewBytes);
+FzfCommand quillbox_import_fzf_command(const std::string& bin, const fs::path& root, const std::string& mode_file) {
+    // The preview is the vault picker's own, in index-search mode: the file it shows is the one
+    // Enter gives, worked out and checked by the program once (never by cutting the line in the
+    // shell), and read as every preview is. It prints nothing for a line naming no file it may show.
+    const std::string preview =
+        R"SH("$VESK_IMPORT_BIN" quillbox preview "$VESK_IMPORT_MODE" -- {} | grep -a '' || echo '(file not found)')SH";
+    return {{"--prompt=Import> ", "--preview", preview},
+            {{"VESK_IMPORT_BIN", bin}, {"VESK_IMPORT_MODE", mode_file}, {kQuillboxRootVar, root.native()}}};
 }
-
-}  // namespace
 
 void quillbox_import_list() {
     require_tmux("tmux 세션에서만 실행할 수 있습니다.");
@@ -51,20 +43,23 @@ void quillbox_import_list() {
         lines += '\n';
     }
 
-    ChildCommand fzf("fzf", {"--prompt=Import> ", "--preview", import_preview(root)});
+    const PrivateStateFile mode("qbox-import-mode", "index-search\n");
+    const FzfCommand picker = quillbox_import_fzf_command(vesk_bin(tmux), root, mode.path().native());
+    ChildCommand fzf("fzf", picker.args);
     fzf.in = Stdio::Pipe;
     fzf.out = Stdio::Pipe;
     fzf.err = Stdio::Inherit;  // fzf draws its screen there
     fzf.end_on_signal = true;  // never left on the terminal without us
     fzf.set_env("SHELL", "/bin/sh");
+    fzf.env.insert(fzf.env.end(), picker.env.begin(), picker.env.end());
     Output out = run_child(fzf, lines);
     const std::optional<int> code = out.status.code();
     if (code == 2) throw Error("fzf가 실패했습니다: " + out.status.describe());
     if (code != 0) throw ExitCode(1);
-    std::optional<std::string> rel = parse_index_line_for_path(trim_end(lossy_utf8(out.out)));
-    std::optional<fs::path> item = rel ? vault_item_path(root, *rel) : std::nullopt;
+    // The file the preview showed for this line.
+    const std::optional<DeepSelection> item = picked_item(root, "index-search", trim_end(lossy_utf8(out.out)));
     if (!item) throw ExitCode(1);
-    const std::string text = path_text(*item) + "\n";
+    const std::string text = path_text(item->path) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

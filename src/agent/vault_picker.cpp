@@ -12,7 +12,6 @@
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/process.hpp"
-#include "core/quote.hpp"
 #include "core/text.hpp"
 #include "tmux/tmux.hpp"
 
@@ -26,22 +25,19 @@ constexpr const char* kNoMatchingVaults = "[No matching vaults]";
 
 }  // namespace
 
-std::vector<std::string> quillbox_fzf_args(std::string_view bin_text, const QuillboxRunFzfArgs& files) {
-    const std::string bin(bin_text);
-    const std::string mode = shell_quote_path(files.mode_file);
-    const std::string query = shell_quote_path(files.query_file);
-    const std::string source = shell_quote_path(files.source_file);
-    const std::string prev = shell_quote_path(files.prev_mode_file);
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files) {
+    // The program and the state files are the variables of the returned env; fzf's {} and {q} are
+    // the only other words in these commands.
     // The first line is the header fzf keeps out of the choice; "--" keeps a query or a line
     // that begins with '-' from being read as an option.
     const std::string reload =
-        fmt::format("mode=$(cat {0}); echo \"[MODE: $mode]\"; {1} quillbox list \"$mode\" -- {{q}}", mode, bin);
+        R"SH(mode=$(cat "$VESK_QBOX_MODE"); echo "[MODE: $mode]"; "$VESK_QBOX_BIN" quillbox list "$mode" -- {q})SH";
     // Remembers the highlighted line (printf: echo -n would read backslashes in it) and the mode
     // it came from, then lists the folders under the same header and query as every other list.
-    const std::string move = fmt::format(
-        "execute-silent(printf '%s' {{}} > {0}; cat {1} > {2}; echo file-move > {1})+reload:{3}", source, mode, prev,
-        reload);
-    return {
+    const std::string move =
+        R"SH(execute-silent(printf '%s' {} > "$VESK_QBOX_SOURCE"; cat "$VESK_QBOX_MODE" > "$VESK_QBOX_PREV"; )SH"
+        R"SH(echo file-move > "$VESK_QBOX_MODE")+reload:)SH" + reload;
+    std::vector<std::string> args = {
         "--phony",
         "--prompt=QuillBox> ",
         "--expect=alt-enter",
@@ -50,30 +46,33 @@ std::vector<std::string> quillbox_fzf_args(std::string_view bin_text, const Quil
         "--bind", "start:reload:" + reload,
         "--bind", "change:reload:" + reload,
         "--bind",
-        fmt::format("ctrl-t:execute-silent(mode=$(cat {0}); case $mode in index-search) echo deep-search > {0};; "
-                    "deep-search) echo index-search > {0};; *) echo index-search > {0};; esac)+reload:{1}",
-                    mode, reload),
-        "--bind", fmt::format("ctrl-v:execute-silent(echo vault-select > {})+reload:{}", mode, reload),
-        "--bind", fmt::format("ctrl-o:execute-silent({} quillbox open-in-finder {} -- {{}})", bin, mode),
+        R"SH(ctrl-t:execute-silent(mode=$(cat "$VESK_QBOX_MODE"); case $mode in index-search) echo deep-search > "$VESK_QBOX_MODE";; )SH"
+        R"SH(deep-search) echo index-search > "$VESK_QBOX_MODE";; *) echo index-search > "$VESK_QBOX_MODE";; esac)+reload:)SH" + reload,
+        "--bind", R"SH(ctrl-v:execute-silent(echo vault-select > "$VESK_QBOX_MODE")+reload:)SH" + reload,
+        "--bind", R"SH(ctrl-o:execute-silent("$VESK_QBOX_BIN" quillbox open-in-finder "$VESK_QBOX_MODE" -- {}))SH",
         "--bind",
-        fmt::format("ctrl-r:execute-silent(echo recent-search > {0})+reload:mode=$(cat {0}); echo \"[MODE: $mode]\"; "
-                    "{1} quillbox list \"$mode\" \"\"",
-                    mode, bin),
+        R"SH(ctrl-r:execute-silent(echo recent-search > "$VESK_QBOX_MODE")+reload:mode=$(cat "$VESK_QBOX_MODE"); )SH"
+        R"SH(echo "[MODE: $mode]"; "$VESK_QBOX_BIN" quillbox list "$mode" "")SH",
         "--bind", "ctrl-d:clear-query",
-        "--bind", fmt::format("{}:execute-silent(echo create-vault > {})+accept", kNewVaultItemKey, mode),
-        "--bind", fmt::format("ctrl-n:execute-silent(printf '%s' {{q}} > {}; echo create-named > {})+accept", query, mode),
+        "--bind", fmt::format(R"SH({}:execute-silent(echo create-vault > "$VESK_QBOX_MODE")+accept)SH", kNewVaultItemKey),
+        "--bind", R"SH(ctrl-n:execute-silent(printf '%s' {q} > "$VESK_QBOX_QUERY"; echo create-named > "$VESK_QBOX_MODE")+accept)SH",
         "--bind",
-        fmt::format("ctrl-u:execute-silent(tmux display-message \"인덱싱 업데이트 중...\"; {} quillbox build-index)+reload:{}",
-                    bin, reload),
-        "--bind", fmt::format("ctrl-x:execute-silent({} quillbox delete-item {} -- {{}})+reload:{}", bin, mode, reload),
+        R"SH(ctrl-u:execute-silent(tmux display-message "인덱싱 업데이트 중..."; "$VESK_QBOX_BIN" quillbox build-index)+reload:)SH" +
+            reload,
+        "--bind", R"SH(ctrl-x:execute-silent("$VESK_QBOX_BIN" quillbox delete-item "$VESK_QBOX_MODE" -- {})+reload:)SH" + reload,
         // fzf 0.38 takes one key per binding: "alt-m,µ:" would stop it before it draws.
         "--bind", "alt-m:" + move,
         "--bind", "µ:" + move,
         "--bind",
-        fmt::format("tab:execute-silent(mode=$(cat {}); if [ \"$mode\" = \"vault-select\" ]; then true; else exit 1; fi)",
-                    mode),
-        "--preview", fmt::format("{} quillbox preview {} -- {{}}", bin, mode),
+        R"SH(tab:execute-silent(mode=$(cat "$VESK_QBOX_MODE"); if [ "$mode" = "vault-select" ]; then true; else exit 1; fi))SH",
+        "--preview", R"SH("$VESK_QBOX_BIN" quillbox preview "$VESK_QBOX_MODE" -- {})SH",
     };
+    return {std::move(args),
+            {{"VESK_QBOX_BIN", bin},
+             {"VESK_QBOX_MODE", files.mode_file},
+             {"VESK_QBOX_QUERY", files.query_file},
+             {"VESK_QBOX_SOURCE", files.source_file},
+             {"VESK_QBOX_PREV", files.prev_mode_file}}};
 }
 
 std::optional<QuillboxPass> read_quillbox_pass(std::string_view out, const std::string& mode, const std::string& query) {
@@ -114,13 +113,15 @@ std::optional<QuillboxPass> quillbox_run_fzf(const QuillboxRunFzfArgs& files) {
     const fs::path recent = root / ".recent";
     ::close(open_for_append(recent));
 
-    ChildCommand fzf("fzf", quillbox_fzf_args(shell_quote(vesk_bin(tmux)), files));
+    const FzfCommand picker = quillbox_fzf_command(vesk_bin(tmux), files);
+    ChildCommand fzf("fzf", picker.args);
     fzf.in = Stdio::Null;
     fzf.out = Stdio::Pipe;
     fzf.err = Stdio::Inherit;  // fzf draws its screen there
     fzf.end_on_signal = true;  // never left on the terminal without us
     // The bindings are POSIX shell: run them with sh whatever the user's login shell is.
     fzf.set_env("SHELL", "/bin/sh");
+    fzf.env.insert(fzf.env.end(), picker.env.begin(), picker.env.end());
     Output out = run_child(fzf);
     const std::optional<int> code = out.status.code();
     // 0 a choice, 1 no match (the create keys accept on an empty list), 130 the user left.

@@ -9,6 +9,7 @@
 
 #include "agent/quillbox.hpp"
 #include "agent/vault_selection.hpp"
+#include "pickers/fzf.hpp"
 
 namespace vesk::agent {
 
@@ -28,9 +29,14 @@ struct QuillboxPass {
     bool operator==(const QuillboxPass&) const = default;
 };
 
-// fzf's arguments for one pass. `bin` is the program path quoted for the shell; the state files
-// are quoted here. Every fzf placeholder stands bare: fzf quotes what it puts there.
-std::vector<std::string> quillbox_fzf_args(std::string_view bin, const QuillboxRunFzfArgs& files);
+// fzf for one pass: the program `bin` and the state files reach its commands through the
+// environment. Every fzf placeholder stands bare: fzf quotes what it puts there.
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files);
+
+// fzf for `quillbox import-list` over the vault at `root`: its preview is `bin`'s, reading the
+// picker line in the mode that `mode_file` names (index-search).
+FzfCommand quillbox_import_fzf_command(const std::string& bin, const std::filesystem::path& root,
+                                       const std::string& mode_file);
 
 // A pass read from fzf's standard output, the mode file's text and the query file's text; nothing
 // when the user left without a choice.

@@ -71,6 +71,12 @@ void change_pane_dir(const Tmux& tmux, const std::string& pane, const fs::path& 
     tmux.run({"new-window", "-a", "-t", window, "-c", tmux_format_escape(path_text(dir))});
 }
 
+FzfCommand dir_popup_fzf_command(const fs::path& root) {
+    return {{"--prompt=dir> ", "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query", "--preview",
+             R"SH(ls -la "$VESK_DIR_ROOT"/{})SH", "--preview-window=right:50%"},
+            {{"VESK_DIR_ROOT", root.native()}}};
+}
+
 void dir_popup() {
     require_tmux("tmux 세션에서만 실행할 수 있습니다.");
     prepend_tool_path();
@@ -81,9 +87,8 @@ void dir_popup() {
     std::string input;
     for (const auto& candidate : dir_popup_candidates(root)) input += candidate + "\n";
     // Only the line end goes: a directory may begin or end with blanks of its own.
-    const std::string chosen = run_fzf_picker(
-        input, {"--prompt=dir> ", "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query", "--preview",
-                "ls -la " + shell_quote_path(root) + "/{}", "--preview-window=right:50%"});
+    const FzfCommand picker = dir_popup_fzf_command(root);
+    const std::string chosen = run_fzf_picker(input, picker.args, picker.env);
     if (chosen.empty()) return;
     change_pane_dir(tmux, pane, chosen == "." ? root : root / chosen);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pickers/fzf.hpp"
 #include "tmux/tmux.hpp"
 
 namespace vesk::pickers {
@@ -23,6 +24,9 @@ std::vector<std::string> dir_popup_candidates(const std::filesystem::path& root)
 // Takes the pane to `dir`: a `cd` line typed into it when it runs a shell, else (vim, a pager...)
 // a new window in that directory beside it.
 void change_pane_dir(const Tmux& tmux, const std::string& pane, const std::filesystem::path& dir);
+
+// The directory popup's fzf over the candidates below `root`, which its preview lists.
+FzfCommand dir_popup_fzf_command(const std::filesystem::path& root);
 
 void dir_popup();
 void dir_favorite();

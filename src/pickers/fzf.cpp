@@ -35,8 +35,8 @@ std::string run_fzf_with_input(std::string_view input, const std::vector<std::st
     return lossy_utf8(run_fzf(input, args).out);
 }
 
-FzfRun run_fzf_with_input_status(std::string_view input, const std::vector<std::string>& args) {
-    Output out = run_fzf(input, args);
+FzfRun run_fzf_with_input_status(std::string_view input, const std::vector<std::string>& args, const FzfEnv& env) {
+    Output out = run_fzf(input, args, env);
     return FzfRun{std::string(trim_end(lossy_utf8(out.out))), out.status.code()};
 }
 

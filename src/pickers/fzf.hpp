@@ -25,15 +25,26 @@ struct FzfExpect {
 // untrimmed); the exit status is ignored, so a cancelled fzf gives "".
 std::string run_fzf_with_input(std::string_view input, const std::vector<std::string>& args);
 
-// As run_fzf_with_input, with the output trimmed at the end and the exit code reported.
-FzfRun run_fzf_with_input_status(std::string_view input, const std::vector<std::string>& args);
-
 // The first two lines of an `--expect` output, without their line endings.
 FzfExpect split_fzf_expect_output(std::string_view output);
 
 // Variables set (or, with nothing, removed) for fzf and so for the commands its bindings run, on
 // top of the SHELL that every run sets.
 using FzfEnv = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A picker's fzf: its arguments, and the variables through which its bindings and preview reach
+// every path and name they use. fzf fills {}, {q}, {1}, {+}... wherever they stand in a command,
+// inside shell quotes too, so a path quoted into one is taken apart by a brace pair in its name;
+// a variable is expanded by the shell after fzf is done. So no text the program did not write
+// itself stands in `args` as part of a command: the commands say "$VESK_...".
+struct FzfCommand {
+    std::vector<std::string> args;
+    FzfEnv env;
+};
+
+// As run_fzf_with_input, with the output trimmed at the end and the exit code reported.
+FzfRun run_fzf_with_input_status(std::string_view input, const std::vector<std::string>& args,
+                                 const FzfEnv& env = {});
 
 // A picker's run of fzf: what fzf printed, without its final line end, for a choice (or, with
 // --expect, the key pressed over an empty list, which ends fzf with 1); "" when the user

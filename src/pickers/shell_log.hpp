@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pickers/fzf.hpp"
+
 namespace vesk::pickers {
 
 struct LogSearchArgs {
@@ -24,6 +26,10 @@ void collect_logs(const std::filesystem::path& dir, std::vector<std::filesystem:
 // The logs of a project folder for the picker: newest first within a folder, folders in
 // descending order.
 std::vector<std::filesystem::path> log_search_candidates(const std::filesystem::path& folder);
+
+// The live search over `file`: fzf's arguments, the program and the file handed to its commands
+// through the environment.
+FzfCommand log_search_fzf_command(const std::string& program, const std::string& file);
 
 void log_shell_toggle();
 void log_shell_start();

@@ -12,7 +12,6 @@
 #include "core/files.hpp"
 #include "core/git.hpp"
 #include "core/process.hpp"
-#include "core/quote.hpp"
 #include "core/text.hpp"
 #include "pickers/fzf.hpp"
 #include "pickers/picker_tmux.hpp"
@@ -102,6 +101,21 @@ std::vector<fs::path> log_search_candidates(const fs::path& folder) {
     return logs;
 }
 
+FzfCommand log_search_fzf_command(const std::string& program, const std::string& file) {
+    // fzf's {q} is the one word not read from the variables.
+    const std::string query = R"SH("$VESK_LOG_BIN" log search-query "$VESK_LOG_FILE" {q})SH";
+    const std::string preview = R"SH("$VESK_LOG_BIN" log search-preview "$VESK_LOG_FILE" {q})SH";
+    std::vector<std::string> args = {"--phony", "--height=100%", "--border=rounded", "--prompt=search> "};
+    for (const char* event : {"start", "change", "ctrl-r", "f5"}) {
+        args.emplace_back("--bind");
+        args.push_back(std::string(event) + ":reload:" + query);
+    }
+    // fzf shows its header as it stands, placeholders and all: the file's name may stay there.
+    args.insert(args.end(), {"--bind", "ctrl-d:clear-query", "--header", "file: " + file + " (ctrl-r/F5 reload)",
+                             "--preview", preview, "--preview-window=right:60%"});
+    return {std::move(args), {{"VESK_LOG_BIN", program}, {"VESK_LOG_FILE", file}}};
+}
+
 void log_search_popup() {
     require_tmux("tmux 세션에서만 실행할 수 있습니다.");
     require_command("fzf", "fzf를 찾을 수 없습니다.");
@@ -123,19 +137,9 @@ void log_search_popup() {
         trim(run_fzf_picker(input, {"--prompt=log> ", "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query"})));
     if (chosen.empty()) return;
 
-    const std::string file = shell_quote(chosen);
-    const std::string program = shell_quote(vesk_bin(tmux));
-    const std::string query = program + " log search-query " + file;
-    const std::string preview = program + " log search-preview " + file + " {q}";
-    std::vector<std::string> args = {"--phony", "--height=100%", "--border=rounded", "--prompt=search> "};
-    for (const char* event : {"start", "change", "ctrl-r", "f5"}) {
-        args.emplace_back("--bind");
-        args.push_back(std::string(event) + ":reload:" + query + " {q}");
-    }
-    args.insert(args.end(), {"--bind", "ctrl-d:clear-query", "--header", "file: " + chosen + " (ctrl-r/F5 reload)",
-                             "--preview", preview, "--preview-window=right:60%"});
     // A viewer: whatever line the user ends on is not acted upon.
-    run_fzf_picker("", args);
+    const FzfCommand search = log_search_fzf_command(vesk_bin(tmux), chosen);
+    run_fzf_picker("", search.args, search.env);
 }
 
 void log_search_query(const LogSearchArgs& args) {

@@ -467,6 +467,69 @@ TEST(VaultList, LinesNamingFilesOutsideTheVaultAreSkipped) {
     EXPECT_EQ(read_text(offered), " | in.md | inside | 4\n");
 }
 
+// `quillbox import-list` at a terminal of the bed's tmux (fzf draws on standard error), run in
+// `dir`: its standard output lands in dir/out, then its status in dir/status. Its preview runs
+// the installed program.
+std::string start_import(VaultBed& bed, const fs::path& dir) {
+    fs::create_directories(bed.env.zelt() / "bin");
+    fs::create_symlink(vesk_binary(), bed.env.zelt() / "bin" / "vesk");
+    fs::create_directories(dir);
+    const std::string pane = bed.server.run_in_pane(
+        {"sh", "-c", sh_quote(vesk_binary()) + " quillbox import-list > out; echo $? > status.tmp; mv status.tmp status"},
+        inside_tmux(bed.env.env()), dir);
+    EXPECT_TRUE(bed.server.wait_for_text(pane, "Import>")) << bed.server.capture(pane);
+    return pane;
+}
+
+int import_status(const fs::path& dir) {
+    if (!wait_until([&] { return fs::exists(dir / "status"); })) return -1;
+    return std::stoi(read_text(dir / "status"));
+}
+
+// fzf fills {}, {q}, {+}, {1}... inside shell quotes too. A vault and a TMPDIR whose paths hold
+// them are previewed as they are, and the index line fzf puts there never runs.
+TEST(VaultImport, PlaceholdersInTheVaultsPathStayPartOfIt) {
+    VaultBed bed;
+    const fs::path odd = bed.env.root() / "v{}{q}{+}{1}";
+    const fs::path r = odd / "vault";
+    fs::create_directories(odd / "tmp");
+    bed.env.vars["QBZ_ROOT"] = r.string();
+    bed.env.vars["TMPDIR"] = (odd / "tmp").string();
+    write_text(r / "in.md", "inside body\n");
+    write_text(r / ".index", "$(touch PWNED) y\n | in.md | inside | 2\n");
+    const fs::path dir = bed.env.root() / "run";
+    const std::string pane = start_import(bed, dir);
+    // The first line, current, names no file.
+    EXPECT_TRUE(bed.server.wait_for_text(pane, "(file not found)")) << bed.server.capture(pane);
+    bed.server.send_keys(pane, {"Up"});
+    EXPECT_TRUE(bed.server.wait_for_preview(pane, showing("inside body"),
+                                            [&] { bed.server.send_keys(pane, {"Down", "Up"}); }))
+        << bed.server.capture(pane);
+    bed.server.send_keys(pane, {"Enter"});
+    EXPECT_EQ(import_status(dir), 0);
+    EXPECT_EQ(read_text(dir / "out"), (r / "in.md").string() + "\n");
+    for (const auto& e : fs::recursive_directory_iterator(bed.env.root()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("PWNED")) << e.path();
+}
+
+// The preview shows the file Enter gives, worked out once by the program: fields that end in
+// white space other than blanks (a vertical tab) name no other file to the preview than to Enter.
+TEST(VaultImport, ThePreviewShowsTheFileThatWasChecked) {
+    VaultBed bed;
+    const fs::path r = bed.root();
+    write_text(bed.env.home() / ".git-credentials", "token-of-the-user\n");
+    fs::create_directories(r);
+    fs::create_directory_symlink("/proc/self/root", r / "x\v");
+    write_text(r / ".index", "x\v | " + bed.env.home().relative_path().string() + "/.git-credentials | t | 1\n");
+    const fs::path dir = bed.env.root() / "run";
+    const std::string pane = start_import(bed, dir);
+    EXPECT_TRUE(bed.server.wait_for_text(pane, "(file not found)")) << bed.server.capture(pane);
+    EXPECT_EQ(bed.server.capture(pane).find("token-of-the-user"), std::string::npos) << bed.server.capture(pane);
+    bed.server.send_keys(pane, {"Enter"});
+    EXPECT_EQ(import_status(dir), 1);
+    EXPECT_EQ(read_text(dir / "out"), "");
+}
+
 TEST(VaultPreview, WindowsAroundHitsFilesAndVaults) {
     VaultBed bed;
     const fs::path r = bed.root();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "agent/question_picker.hpp"
 #include "agent/vault_picker.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
@@ -20,8 +21,21 @@ using namespace vesk::test;
 const QuillboxRunFzfArgs kFiles{"/t/qbox-x/qbox-mode", "/t/qbox-x/qbox-query", "/t/qbox-x/qbox-move-source",
                                 "/t/qbox-x/qbox-prev-mode"};
 
+// fzf fills its placeholders inside shell quotes too: a path holding one, quoted into a command,
+// would run the line fzf put there. Paths reach the commands only through the environment.
+TEST(FzfCommands, NoPathStandsInACommand) {
+    const std::string odd = "/t/x'{}{q}{+}{1}{n}'";
+    const QuillboxRunFzfArgs files{odd + "/mode", odd + "/query", odd + "/source", odd + "/prev"};
+    for (const FzfCommand& c :
+         {quillbox_fzf_command(odd + "/vesk", files), quillbox_import_fzf_command(odd + "/vesk", odd, odd + "/mode"),
+          question_fzf_command(odd + "/vesk", odd, {"--prompt=p> "}, {"--preview-window=right"})}) {
+        for (const std::string& arg : c.args) EXPECT_EQ(arg.find("/t/x"), std::string::npos) << arg;
+        EXPECT_TRUE(std::any_of(c.env.begin(), c.env.end(), [&](const auto& v) { return v.second == odd + "/vesk"; }));
+    }
+}
+
 TEST(VaultPicker, FzfTakesEveryBindingOneKeyEach) {
-    const std::vector<std::string> args = quillbox_fzf_args("'/z/bin/vesk'", kFiles);
+    const std::vector<std::string> args = quillbox_fzf_command("/z/bin/vesk", kFiles).args;
     const auto binding = [&](const std::string& key) {
         for (const std::string& arg : args)
             if (arg.starts_with(key + ":")) return arg;
@@ -40,7 +54,7 @@ TEST(VaultPicker, FzfTakesEveryBindingOneKeyEach) {
     }
     EXPECT_NE(binding("change").find("quillbox list \"$mode\" -- {q}"), std::string::npos) << binding("change");
     // The move lists its folders under the header line like every other list.
-    EXPECT_NE(binding("alt-m").find("+reload:mode=$(cat '/t/qbox-x/qbox-mode'); echo \"[MODE: $mode]\""),
+    EXPECT_NE(binding("alt-m").find("+reload:mode=$(cat \"$VESK_QBOX_MODE\"); echo \"[MODE: $mode]\""),
               std::string::npos);
 
     // fzf 0.38 accepts the whole line (a bad binding ends it with 2 before it reads anything).

@@ -3,7 +3,9 @@
 #include <signal.h>
 
 #include "core/error.hpp"
+#include "pickers/dir.hpp"
 #include "pickers/fzf.hpp"
+#include "pickers/shell_log.hpp"
 #include "support/private_env.hpp"
 #include "support/tmux_server.hpp"
 
@@ -117,5 +119,17 @@ TEST(Fzf, PaneRunEndsWithThePickerAndGivesTheTerminalBack) {
         EXPECT_EQ(read_text(status), std::to_string(128 + sig) + "\n");
         EXPECT_NE(::kill(fzf, 0), 0) << "fzf still runs, signal " << sig;
         EXPECT_TRUE(wait_until([&] { return server.format(pane, "#{alternate_on}") == "0"; })) << sig;
+    }
+}
+
+// fzf fills its placeholders inside shell quotes too: a path holding one, quoted into a command,
+// would run the line fzf put there. Paths reach the commands only through the environment; the
+// log search's header is only shown, never run.
+TEST(FzfCommands, NoPathStandsInACommand) {
+    const std::string odd = "/t/x'{}{q}{+}{1}{n}'";
+    for (const FzfCommand& c : {pickers::dir_popup_fzf_command(odd), pickers::log_search_fzf_command(odd, odd + "/a.log")}) {
+        for (std::size_t i = 0; i < c.args.size(); ++i)
+            if (i == 0 || c.args[i - 1] != "--header") EXPECT_EQ(c.args[i].find("/t/x"), std::string::npos) << c.args[i];
+        EXPECT_TRUE(std::any_of(c.env.begin(), c.env.end(), [&](const auto& v) { return v.second == odd; }));
     }
 }

@@ -167,5 +167,26 @@ TEST_F(ShellLogRoad, SearchPicksALogAndSearchesItLive) {
     EXPECT_TRUE(s.wait_for_no_text("search>")) << s.screen();
 }
 
+// fzf fills {}, {q}, {+}, {1}... inside shell quotes too. A log whose name holds them is searched
+// and previewed as it is; were the name taken apart, the empty fills would make it ab.log, and the
+// next command would run that log's line put in their place.
+TEST_F(ShellLogRoad, PlaceholdersInALogNameStayPartOfIt) {
+    write_text(repo / ".agent/chat/ab.log", "x $(touch PWNED) y\n");
+    write_text(repo / ".agent/chat/a{}{q}{+}{1}b.log", "own x $(touch PWNED) y\nsecond own\n");
+    s.press_prefixed("C-x");
+    ASSERT_TRUE(s.wait_for_text("log>")) << s.screen();
+    s.ask("{+}", " 1/2");
+    s.press({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("search>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("second own")) << s.screen();
+    s.type("second");
+    EXPECT_TRUE(s.wait_for_text("2:second own")) << s.screen();
+    EXPECT_TRUE(s.client().wait_for_preview(showing("1-own x $(touch PWNED) y"), [&] { s.press({"C-r"}); }))
+        << s.screen();
+    s.press({"Escape"});
+    EXPECT_TRUE(s.wait_for_no_text("search>")) << s.screen();
+    EXPECT_EQ(s.pwned(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace vesk::pickers
