@@ -37,6 +37,7 @@ void quillbox_import_list() {
     // A line naming a file outside the vault is planted: not offered, nor its file shown.
     std::string lines;
     for (const std::string& line : split_lines(read_file(index))) {
+        if (index_line_too_long(line)) continue;
         std::optional<std::string> rel = parse_index_line_for_path(line);
         if (rel && !vault_item_path(root, *rel)) continue;
         lines += line;
@@ -58,7 +59,8 @@ void quillbox_import_list() {
     if (code != 0) throw ExitCode(1);
     // The file the preview showed for this line.
     const std::optional<DeepSelection> item = picked_item(root, "index-search", trim_end(lossy_utf8(out.out)));
-    if (!item) throw ExitCode(1);
+    // A line whose fields name no item file (the preview showed "(file not found)") gives none.
+    if (!item || !regular_file_at(item->path)) throw ExitCode(1);
     const std::string text = path_text(item->path) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
 }

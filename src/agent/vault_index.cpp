@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -301,6 +302,15 @@ void append_quillbox_index_entry(const fs::path& root, const fs::path& file) {
     const fs::path index = root / ".index";
     VaultLock lock(root);
     append_to_file(index, line);
+}
+
+bool longer_than_a_path(std::string_view rel) { return rel.size() >= PATH_MAX; }
+
+bool index_line_too_long(std::string_view line) {
+    // The path's last '/' written " | ", then " | title | mtime": 100 characters of at most 4
+    // bytes, and at most 20 digits.
+    constexpr std::size_t kAroundThePath = 2 + 3 + kTitleChars * 4 + 3 + 20;
+    return line.size() >= PATH_MAX + kAroundThePath;
 }
 
 std::optional<std::string> parse_index_line_for_path(std::string_view line) {

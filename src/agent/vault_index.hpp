@@ -53,6 +53,13 @@ void sort_index_lines(std::vector<std::string>& lines);
 // (before the umask) when missing.
 void append_quillbox_index_entry(const std::filesystem::path& root, const std::filesystem::path& file);
 
+// Lines of `.recent` are paths relative to the root, lines of `.index` such a path in two fields
+// with a title and an mtime after it. One longer than a path the system can open (PATH_MAX bytes,
+// its final NUL counted) names no file; it was planted, and the path built of it would cost in
+// step with its parts. Every reader of the two files skips such a line before it builds a path.
+bool longer_than_a_path(std::string_view rel);
+bool index_line_too_long(std::string_view line);
+
 // The path relative to the root that an index line (or a picker line of the same shape) names:
 // "{dir}/{name}" of its first two '|'-separated fields trimmed, or the name alone when dir is
 // empty; nothing with fewer than two fields.

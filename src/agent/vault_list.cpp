@@ -211,6 +211,7 @@ std::string list_index_search(const fs::path& root, LineFilter& filter) {
     SeenFiles seen(shown, text.size() / 64);
     std::string rel;
     for_each_line_backwards(text, [&](std::string_view line) {
+        if (index_line_too_long(line)) return;
         std::size_t first = line.find('|');
         if (first == std::string_view::npos) return;
         std::size_t second = line.find('|', first + 1);
@@ -242,6 +243,7 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
         // Paths, not index lines: the picker reads a deep-search line as "path[:line...]".
         std::vector<std::string> paths;
         for (const std::string& line : split_lines(read_file(index))) {
+            if (index_line_too_long(line)) continue;
             std::optional<std::string> rel = parse_index_line_for_path(line);
             if (rel && stays_in_vault(root, *rel)) paths.push_back(std::move(*rel));
         }
@@ -259,7 +261,7 @@ std::string list_recent_search(const fs::path& root, LineFilter& filter) {
     std::unordered_set<std::string> seen;
     std::vector<std::string> shown;
     for_each_line_backwards(text, [&](std::string_view line) {
-        if (line.empty() || !seen.insert(std::string(line)).second) return;
+        if (line.empty() || longer_than_a_path(line) || !seen.insert(std::string(line)).second) return;
         const fs::path rel{std::string(line)};
         const std::optional<fs::path> file = vault_item_path(root, line);
         if (!file || !regular_file_at(*file)) return;

@@ -17,19 +17,27 @@
 
 namespace vesk::agent {
 
-// Whether a path relative to the vault root names an item file.
-using ItemExists = std::function<bool(std::string_view rel)>;
-// The real test: <root>/<rel> is a regular file (links followed).
+// What a path relative to the vault root names: an item file, or a folder, the only place one can
+// lie in. Splits whose folder part names none are passed over without looking for their file; an
+// unset folder test lets every folder hold one.
+struct ItemExists {
+    std::function<bool(std::string_view rel)> file;
+    std::function<bool(std::string_view rel)> folder;
+};
+// The real tests: <root>/<rel> is a regular file, or a folder (links followed).
 ItemExists item_file_under(const std::filesystem::path& root);
 
 struct DeepHit {
     std::string rel;                   // the path before the line number
     std::optional<std::uint64_t> line; // none when the line has no number after it
 };
-// A deep-search line split into its path and line number.
+// A deep-search line split into its path and line number. Only the splits whose path could be
+// opened are looked up.
 DeepHit split_deep_line(std::string_view line, const ItemExists& exists);
 
-// The relative path an index or recent line names (see parse_index_line_for_path).
+// The relative path an index or recent line names (see parse_index_line_for_path). Only splits
+// whose folder part could be a path and whose name part a file name are looked up, so a line of
+// any number of '|' costs in step with its length.
 std::optional<std::string> index_line_rel(std::string_view line, const ItemExists& exists);
 
 struct DeepSelection {

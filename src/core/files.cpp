@@ -222,7 +222,8 @@ struct Opened {
 // block (a FIFO without a writer would), and nothing else is ever read.
 Opened open_regular(const std::filesystem::path& path, std::size_t limit, Links links = Links::Followed) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::NotFollowed ? O_NOFOLLOW : 0));
-    if (fd < 0) return {-1, errno};
+    // ENXIO: a socket, or a device without its driver; no regular file, as a FIFO is none.
+    if (fd < 0) return {-1, errno == ENXIO ? -1 : errno};
     struct stat st;
     int error = 0;
     if (::fstat(fd, &st) != 0) error = errno;

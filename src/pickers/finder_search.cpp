@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,6 +25,11 @@ namespace vesk::pickers {
 namespace fs = std::filesystem;
 
 namespace {
+
+// About this much of a content hit's line is shown (bytes here, rg's own count in rg's cut): fzf
+// has a line of the screen for it and the preview shows the file, while a line may be a whole file
+// (minified code, a dump).
+constexpr std::size_t kHitTextBytes = 1024;
 
 // fzf has stopped reading (a newer keystroke replaced this list): nothing more is wanted.
 struct ReaderGone {};
@@ -114,10 +120,12 @@ void stream_output(Child& child, Take&& take) {
 
 // ripgrep's hits of the query below the working directory as "file<TAB>line<TAB>text" lines. The
 // query is a pattern, never an option (-e); --null ends each file name, so a name holding ':' or a
-// line feed is never split into another file; no colour codes, which fzf would show as text.
+// line feed is never split into another file; no colour codes, which fzf would show as text. A
+// long line comes cut, with rg's note of the cut.
 void content_hits(ListWriter& out, const std::string& query) {
     ChildCommand rg("rg", {"--line-number", "--with-filename", "--no-heading", "--color=never", "--smart-case",
-                           "--null", "-e", query});
+                           "--null", "--max-columns", std::to_string(kHitTextBytes), "--max-columns-preview",
+                           "-e", query});
     // Standard input on /dev/null: rg then searches the working directory, names without "./".
     rg.in = Stdio::Null;
     rg.out = Stdio::Pipe;
@@ -171,32 +179,102 @@ std::vector<std::string> git_changed_files(const std::string& top) {
     return files;
 }
 
+// The lines of ugrep's output as they come, each with its first `fields` TAB-separated fields whole
+// and at most kHitTextBytes of the text after them (cut where a character starts); the rest of a
+// line is passed over, never held.
+class HitLines {
+public:
+    explicit HitLines(std::size_t fields) : fields_(fields) {}
+
+    // Takes the next piece of output; each line that ends in it goes to `emit`, without its LF.
+    template <class Emit>
+    void take(std::string_view piece, Emit&& emit) {
+        for (;;) {
+            const std::size_t lf = piece.find('\n');
+            keep(piece.substr(0, lf));
+            if (lf == std::string_view::npos) return;
+            end_line(emit);
+            piece.remove_prefix(lf + 1);
+        }
+    }
+    // The output has ended: a last line without its LF is a line too.
+    template <class Emit>
+    void finish(Emit&& emit) {
+        if (!line_.empty() || cut_) end_line(emit);
+    }
+
+private:
+    static bool continues_a_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+    void keep(std::string_view part) {
+        while (!cut_ && !part.empty()) {
+            if (tabs_ < fields_) {
+                // A name from git has no TAB (others are searched one by one, under an escaped name).
+                const std::size_t tab = part.find('\t');
+                const std::size_t take = tab == std::string_view::npos ? part.size() : tab + 1;
+                line_.append(part.substr(0, take));
+                part.remove_prefix(take);
+                if (tab != std::string_view::npos && ++tabs_ == fields_) text_at_ = line_.size();
+                // Not a hit line (no name is that long): kept no further.
+                if (tabs_ < fields_ && line_.size() > PATH_MAX) cut_ = true;
+                continue;
+            }
+            const std::size_t room = text_at_ + kHitTextBytes - line_.size();
+            if (part.size() <= room) {
+                line_.append(part);
+                return;
+            }
+            line_.append(part.substr(0, room));
+            // A character the cut would split goes whole, also one begun in an earlier piece.
+            if (continues_a_character(part[room])) {
+                while (line_.size() > text_at_ && continues_a_character(line_.back())) line_.pop_back();
+                if (line_.size() > text_at_) line_.pop_back();
+            }
+            cut_ = true;
+        }
+    }
+    template <class Emit>
+    void end_line(Emit&& emit) {
+        if (line_.ends_with('\r')) line_.pop_back();
+        emit(std::string_view(line_));
+        line_.clear();
+        tabs_ = 0;
+        text_at_ = 0;
+        cut_ = false;
+    }
+
+    std::size_t fields_;
+    std::string line_;
+    std::size_t tabs_ = 0;
+    std::size_t text_at_ = 0;
+    bool cut_ = false;
+};
+
 // A name that ugrep's "%f" prints as fzf shows it: nothing escaped, no TAB or line break.
 bool plain_name(std::string_view name) { return encode_note_name(name) == name; }
 
 // ugrep's hits of the query in the files, as "file<TAB>line<TAB>text" lines. ugrep 3.11 has no
-// --from and takes "\t" in --format literally: the files are its operands and "%t" the TAB.
+// --from and takes "\t" in --format literally: the files are its operands and "%t" the TAB. "%O"
+// is the whole line, printed once for every match in it: "%u" prints it once.
 void ugrep_hits(ListWriter& out, const std::string& top, const std::vector<std::string>& files,
                 const std::string& query) {
-    auto run = [&](std::vector<std::string> args, const std::string& prefix) {
+    auto run = [&](std::vector<std::string> args, const std::string& prefix, std::size_t fields) {
         ChildCommand ugrep("ugrep", std::move(args));
         ugrep.cwd = top;
         ugrep.in = Stdio::Null;
         ugrep.out = Stdio::Pipe;
         ugrep.err = Stdio::Null;
         Child child = Child::spawn(ugrep);
+        HitLines lines(fields);
+        auto emit = [&](std::string_view line) {
+            out.add(prefix);
+            out.add(line);
+            out.add("\n");
+        };
         stream_output(child, [&](std::string& pending, bool at_end) {
-            std::size_t done = 0;
-            for (std::size_t end; (end = pending.find('\n', done)) != std::string::npos || (at_end && done < pending.size());) {
-                if (end == std::string::npos) end = pending.size();
-                std::string_view line = std::string_view(pending).substr(done, end - done);
-                if (line.ends_with('\r')) line.remove_suffix(1);
-                out.add(prefix);
-                out.add(line);
-                out.add("\n");
-                done = end < pending.size() ? end + 1 : end;
-            }
-            pending.erase(0, done);
+            lines.take(pending, emit);
+            pending.clear();
+            if (at_end) lines.finish(emit);
         });
     };
     // Names that print as they are go to one ugrep (in batches that fit a command line); any other
@@ -205,15 +283,15 @@ void ugrep_hits(ListWriter& out, const std::string& top, const std::vector<std::
     std::size_t batch_bytes = 0;
     auto run_batch = [&] {
         if (batch.empty()) return;
-        std::vector<std::string> args = {"-H", "--format=%f%t%n%t%O%~", "-e", query, "--"};
+        std::vector<std::string> args = {"-H", "--format=%u%f%t%n%t%O%~", "-e", query, "--"};
         args.insert(args.end(), batch.begin(), batch.end());
-        run(std::move(args), "");
+        run(std::move(args), "", 2);
         batch.clear();
         batch_bytes = 0;
     };
     for (const std::string& file : files) {
         if (!plain_name(file)) {
-            run({"--format=%n%t%O%~", "-e", query, "--", file}, encode_note_name(file) + "\t");
+            run({"--format=%u%n%t%O%~", "-e", query, "--", file}, encode_note_name(file) + "\t", 1);
             continue;
         }
         batch.push_back(file);

@@ -530,6 +530,31 @@ TEST(VaultImport, ThePreviewShowsTheFileThatWasChecked) {
     EXPECT_EQ(read_text(dir / "out"), "");
 }
 
+TEST(VaultList, LinesLongerThanAPathAreSkippedBeforeAnyPathIsBuilt) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the ceiling below";
+#endif
+    VaultBed bed;
+    const fs::path r = bed.root();
+    write_text(r / "in.md", "inside\n");
+    // Two million path parts: the path built of one took hundreds of MB.
+    std::string parts;
+    for (int i = 0; i < 2000000; ++i) parts += "a/";
+    write_text(r / ".recent", parts + "x.md\nin.md\n");
+    write_text(r / ".index", parts + "a | x.md | t | 1\n | in.md | inside | 4\n");
+    auto within_128_mb = [&](Words args) {
+        args.insert(args.begin(), {"-c", "ulimit -v 131072; exec \"$0\" quillbox \"$@\"", vesk_binary()});
+        return bed.env.run_program("/bin/sh", args);
+    };
+    EXPECT_EQ(within_128_mb({"list", "recent-search"}).out, " | in.md | inside\n");
+    EXPECT_EQ(within_128_mb({"list", "index-search"}).out, " | in.md | inside \n");
+    EXPECT_EQ(within_128_mb({"list", "deep-search", ""}).out, "in.md\n");
+    const fs::path offered = bed.env.root() / "offered";
+    write_script(bed.bin / "fzf", "cat > " + sh_quote(offered.string()) + "\nhead -n 1 " + sh_quote(offered.string()) + "\n");
+    EXPECT_EQ(within_128_mb({"import-list"}).out, (r / "in.md").string() + "\n");
+    EXPECT_EQ(read_text(offered), " | in.md | inside | 4\n");
+}
+
 TEST(VaultPreview, WindowsAroundHitsFilesAndVaults) {
     VaultBed bed;
     const fs::path r = bed.root();

@@ -75,7 +75,7 @@ TEST(VaultPicker, PassAndMoveSourceReadBack) {
     EXPECT_EQ(read_quillbox_pass("", "create-named", ""), (QuillboxPass{"create-named", "", ""}));
     EXPECT_EQ(read_quillbox_pass("\n", "create-vault", ""), (QuillboxPass{"create-vault", "", "__NEW_VAULT__"}));
 
-    const auto exists = [](std::string_view rel) { return rel == "a:b/c | d.md" || rel == "n/x.md"; };
+    const ItemExists exists{[](std::string_view rel) { return rel == "a:b/c | d.md" || rel == "n/x.md"; }};
     EXPECT_EQ(quillbox_move_source("deep-search", "a:b/c | d.md", exists), "a:b/c | d.md");
     EXPECT_EQ(quillbox_move_source("index-search", "n | x.md | title", exists), "n/x.md");
     EXPECT_FALSE(quillbox_move_source("index-search", "no fields", exists));

@@ -1,7 +1,9 @@
 // Picker lines back to files, and the names new items get.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "agent/vault_create.hpp"
 #include "agent/vault_selection.hpp"
@@ -16,7 +18,11 @@ using test::write_text;
 namespace fs = std::filesystem;
 
 ItemExists among(std::set<std::string> items) {
-    return [items](std::string_view rel) { return items.count(std::string(rel)) > 0; };
+    return {[items](std::string_view rel) { return items.count(std::string(rel)) > 0; },
+            [items](std::string_view rel) {
+                const std::string folder = std::string(rel) + "/";
+                return std::any_of(items.begin(), items.end(), [&](const std::string& i) { return i.starts_with(folder); });
+            }};
 }
 
 TEST(VaultSelection, DeepLinesSplitWhereAnItemFileIs) {
@@ -61,6 +67,28 @@ TEST(VaultSelection, IndexLinesWithBarsInNames) {
     EXPECT_EQ(index_line_rel(" | a|b.md | title | 5", bars), "a|b.md");
     EXPECT_EQ(index_line_rel("d | e | f | g.md | title", bars), "d | e/f | g.md");
     EXPECT_EQ(index_line_rel(" |  lead.md | t", bars), " lead.md");
+}
+
+TEST(VaultSelection, LinesOfManySeparatorsAreTriedAtFewSplits) {
+    // Every lookup counted: a line of tens of thousands of '|' or ':' was once tried at every
+    // pair of them, a path built for each.
+    std::size_t looked = 0;
+    const std::string name = std::string(200, '|') + ".md";
+    auto count = [&] {
+        if (++looked > 20000) throw std::runtime_error("looked up too often");
+    };
+    const ItemExists counted{[&](std::string_view rel) { return count(), rel == "d|e/" + name; },
+                             [&](std::string_view rel) { return count(), rel == "d|e"; }};
+    const std::string bars(60000, '|');
+    EXPECT_EQ(index_line_rel(" | x.md | " + bars, counted), "x.md");
+    looked = 0;
+    EXPECT_EQ(index_line_rel("d|e | " + name + " | " + bars, counted), "d|e/" + name);
+    looked = 0;
+    std::string colons;
+    for (int i = 0; i < 100000; ++i) colons += "x:1:";
+    DeepHit hit = split_deep_line(colons, counted);
+    EXPECT_EQ(hit.rel, "x");
+    EXPECT_EQ(hit.line, 1u);
 }
 
 TEST(VaultSelection, PathFromTheModeAndTheSelection) {

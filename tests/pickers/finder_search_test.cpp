@@ -2,10 +2,12 @@
 // searched directory against real rg, git and ugrep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/command.hpp"
 #include "core/process.hpp"
+#include "core/text.hpp"
 #include "pickers/note_lines.hpp"
 #include "support/picker_session.hpp"
 #include "support/private_env.hpp"
@@ -167,6 +169,25 @@ TEST(FinderSearch, GitSourceListsStagedUnstagedAndUntrackedOnce) {
     f.env.vars["PATH"] = bin.string();
     EXPECT_EQ(f.search("git-search", "content", "find me").out, kGitHits);
     EXPECT_EQ(body(f.search("git-search", "list").out, kGitList).size(), 7u);
+}
+
+TEST(FinderSearch, ALineOfManyHitsIsOneLineCutShort) {
+    // ugrep printed the whole line once per hit in it: 2,000 lines of 22 KB for this one.
+    Finder f;
+    f.git({"init", "-q"});
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += "abc 한글 ";
+    write_text(f.dir / "one.txt", line + "\nabc short\n");
+    for (const auto& [search, header] : {std::pair{"git-search", kGitHits}, {"mf-search", kHits}}) {
+        const std::string out = f.search(search, "content", "abc").out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << search;  // the header and one line a hit line
+        const Lines hits = body(out, header);
+        EXPECT_TRUE(hits.contains("one.txt\t2\tabc short")) << search;
+        for (const std::string& hit : hits) {
+            EXPECT_LT(hit.size(), 5000u) << search;
+            EXPECT_TRUE(is_valid_utf8(hit)) << search;
+        }
+    }
 }
 
 }  // namespace

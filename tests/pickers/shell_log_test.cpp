@@ -70,6 +70,9 @@ TEST(ShellLog, SearchCommandsTreatTheQueryAsData) {
     ASSERT_EQ(tail.size(), 200u);
     EXPECT_EQ(tail.back(), "line 2100");
     EXPECT_EQ(run("search-query", {(env.root() / "missing.log").string()}).status.code(), 1);
+    out = run("search-query", {(env.root() / "missing.log").string(), "x"});  // as no match
+    EXPECT_EQ(out.status.code(), 0);
+    EXPECT_EQ(out.out + out.err, "");
     // A log of one endless line (a sparse gigabyte) gives fzf its end only.
     fs::resize_file(file, std::uintmax_t{1} << 30);
     EXPECT_EQ(run("search-query", {file.string()}).out.size(), std::size_t{8} << 20);
@@ -77,9 +80,11 @@ TEST(ShellLog, SearchCommandsTreatTheQueryAsData) {
     // Nothing but a regular file is handed to tail, rg or grep.
     ASSERT_EQ(::mkfifo((env.root() / "fifo.log").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", env.root() / "zero.log");
-    for (const char* name : {"fifo.log", "zero.log"}) {
+    ASSERT_EQ(::mknod((env.root() / "socket.log").c_str(), S_IFSOCK | 0600, 0), 0);
+    for (const char* name : {"fifo.log", "zero.log", "socket.log"}) {
         const std::string odd = (env.root() / name).string();
-        for (const auto& [leaf, query] : {std::pair{"search-query", "x"}, {"search-query", ""}, {"search-preview", "x"}}) {
+        for (const auto& [leaf, query] :
+             {std::pair{"search-query", "x"}, {"search-query", ""}, {"search-preview", "x"}, {"search-preview", ""}}) {
             out = run(leaf, {odd, query});
             EXPECT_EQ(out.status.code(), 1) << leaf << " " << name;
             EXPECT_EQ(out.err, "Error: 일반 파일이 아닙니다 (" + odd + ")\n");
