@@ -13,6 +13,7 @@
 #include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
+#include "core/folder_walk.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "pickers/file_preview.hpp"
@@ -29,10 +30,8 @@ namespace {
 
 constexpr std::uint64_t kDefaultPreviewHeight = 40;
 
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
+// As the walk opens it: a folder that leads through /proc, or around the project, lists nothing.
+bool is_folder(const fs::path& path) { return walk_top_opens(path); }
 
 std::vector<fs::path> md_files(const fs::path& dir) {
     std::vector<fs::path> files;

@@ -36,10 +36,11 @@ void quillbox_import_list() {
     if (!regular_file_at(index)) throw ExitCode(1);
     // A line naming a file outside the vault is planted: not offered, nor its file shown.
     std::string lines;
+    VaultItems items(root);
     for (const std::string& line : split_lines(read_file(index))) {
         if (index_line_too_long(line)) continue;
         std::optional<std::string> rel = parse_index_line_for_path(line);
-        if (rel && !vault_item_path(root, *rel)) continue;
+        if (rel && !items.path(*rel)) continue;
         lines += line;
         lines += '\n';
     }

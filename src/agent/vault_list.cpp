@@ -127,62 +127,100 @@ std::vector<std::string> reversed_lines(std::string_view text) {
     return lines;
 }
 
-// A glob matching `name` alone, at any depth: its metacharacters escaped.
-std::string literal_name_glob(std::string_view name) {
-    std::string glob = "!";
-    for (const char c : name) {
-        if (std::strchr("\\*?[]{}!", c)) glob += '\\';
-        glob += c;
-    }
-    return glob;
-}
+// The largest file the deep search reads. Vault items are prompts and snippets, and rg holds a
+// whole line in memory: a file of one endless line would take as much.
+constexpr off_t kSearchedBytes = off_t{8} << 20;
+constexpr const char* kSearchedSize = "8M";
 
-// A link in the vault may lead anywhere, and rg follows links. Into /proc and /sys it is kept by
-// --one-file-system, but /proc's per-process links lie on the vault's own disk (`root ->
-// /proc/self/root` leads to every file), and no rg option refuses them. The vault's own walk tells
-// them apart; rg is told to pass over every entry of such a name, wherever it meets one (a name
-// and not a path: rg may reach the same folder by another way than the walk did).
-std::vector<std::string> kernel_link_globs(const fs::path& root) {
-    std::set<std::string, std::less<>> names;
+// What the deep search hands rg beside the vault itself, as paths below it. rg follows no link:
+// a link in the vault may lead anywhere (through /proc's per-process links, back around the vault,
+// or fanning out into millions of ways), under any name, and it could be swapped meanwhile. Only
+// the links the vault's own walk follows are handed over, each as a path of its own: the folders
+// it enters through a link (on the vault's filesystem, each once) and the files it finds through one.
+struct LinkedPaths {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+};
+
+LinkedPaths linked_paths(const fs::path& root, const std::vector<std::string>& patterns, bool searched) {
+    LinkedPaths linked;
     FolderWalk walk(root, FolderWalk::Stay::OnTopFilesystem);
     while (walk.next()) {
         const std::string_view name = walk.name();
-        // rg's globs leave git's data out. The ignore patterns do not count here: they come from
-        // the vault too, and rg reads them as globs, not as this walk does.
-        if (name == ".git") continue;
+        const std::string_view below = walk.folder_below_top();
+        // What rg's globs leave out: git's data, the vault's own files and the ignore patterns
+        // (here read as the index reads them).
+        if (name == ".git" || (below.empty() && (name == ".index" || name == ".recent"))) continue;
+        std::string rel(below);
+        if (!rel.empty()) rel += '/';
+        rel += name;
+        if (!patterns.empty() && quillbox_ignored(patterns, name, lossy_utf8(rel))) continue;
         switch (walk.kind()) {
             case FolderWalk::Kind::Folder:
                 walk.enter_if_readable();  // what rg cannot read either
                 break;
-            case FolderWalk::Kind::KernelLink:
-                names.emplace(name);
+            case FolderWalk::Kind::File: {
+                if (!walk.is_link()) break;
+                // rg reads a file it is given by name whatever its size.
+                struct stat st;
+                if (searched && (::stat(walk.entry_path().c_str(), &st) != 0 || st.st_size > kSearchedBytes)) break;
+                linked.files.push_back(std::move(rel));
                 break;
-            case FolderWalk::Kind::File:
+            }
             case FolderWalk::Kind::Other:
+            case FolderWalk::Kind::KernelLink:
                 break;
         }
     }
-    std::vector<std::string> globs;
-    for (const std::string& name : names) {
-        globs.push_back("--glob");
-        globs.push_back(literal_name_glob(name));
+    linked.folders = walk.linked_folders();
+    return linked;
+}
+
+// A line rg prints instead of hits for a binary file it was given by name ("x: binary file
+// matches (found ...)"), where one it met on its walk is passed over.
+bool binary_notice(std::string_view line, const std::set<std::string, std::less<>>& files) {
+    const std::size_t at = line.find(": binary file matches (");
+    return at != std::string_view::npos && files.contains(line.substr(0, at));
+}
+
+// ripgrep in the vault over ".", then the linked folders and files, standard input on /dev/null
+// (rg would search a piped input instead): its lines reversed, each path as below the vault. The
+// paths are given after "--" with "./" before them, so that none reads as an option; rg reads
+// them in turn, each in its own order, so a vault of many links is searched in several runs of a
+// modest command line each.
+std::vector<std::string> run_rg(const fs::path& root, const std::vector<std::string>& args, const LinkedPaths& linked) {
+    constexpr std::size_t kRunBytes = 64 << 10;
+    std::vector<std::string> paths = {"."};
+    for (const auto* list : {&linked.folders, &linked.files}) {
+        for (const std::string& rel : *list) paths.push_back("./" + rel);
     }
-    return globs;
+    std::string out;
+    for (std::size_t first = 0; first < paths.size();) {
+        ChildCommand rg("rg", args);
+        rg.args.push_back("--");
+        for (std::size_t bytes = 0; first < paths.size(); ++first) {
+            if (bytes > 0 && bytes + paths[first].size() > kRunBytes) break;
+            bytes += paths[first].size();
+            rg.args.push_back(paths[first]);
+        }
+        rg.cwd = root.string();
+        out += command_output_allow_failure(rg);
+    }
+    const std::set<std::string, std::less<>> files(linked.files.begin(), linked.files.end());
+    std::vector<std::string> lines;
+    for (std::string& line : reversed_lines(out)) {
+        if (line.starts_with("./")) line.erase(0, 2);
+        if (!binary_notice(line, files)) lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
-// ripgrep in the vault, standard input on /dev/null (rg would search a piped input instead).
-std::string run_rg(const fs::path& root, std::vector<std::string> args) {
-    ChildCommand rg("rg", std::move(args));
-    rg.cwd = root.string();
-    return command_output_allow_failure(rg);
-}
-
-// rg's walk keeps to the filesystem where its search starts (kept through links in the one-thread
-// walk that --sort makes): a folder linked in from another disk is listed by name from the index,
-// not searched here.
+// rg's walk keeps to the filesystem where each of its paths lies (kept in the one-thread walk
+// that --sort makes): a folder linked in from another disk is listed by name from the index, not
+// searched here.
 constexpr const char* kOwnFilesystem = "--one-file-system";
 
-void add_globs(std::vector<std::string>& args, const fs::path& root, const std::vector<std::string>& patterns) {
+void add_globs(std::vector<std::string>& args, const std::vector<std::string>& patterns) {
     for (const std::string& pattern : patterns) {
         args.push_back("--glob");
         args.push_back("!" + pattern);
@@ -192,9 +230,6 @@ void add_globs(std::vector<std::string>& args, const fs::path& root, const std::
         args.push_back("--glob");
         args.push_back(own);
     }
-    // Last, as the glob given last wins.
-    const std::vector<std::string> kernel_links = kernel_link_globs(root);
-    args.insert(args.end(), kernel_links.begin(), kernel_links.end());
 }
 
 }  // namespace
@@ -231,11 +266,12 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
     if (!which("rg")) return "[Deep Search requires 'ripgrep' (rg). Please install it.]\n";
     if (!query.empty()) {
         // The query goes after -e: one beginning with "-" would otherwise be read as an option.
-        std::vector<std::string> args = {"--line-number", "--with-filename", "--no-heading", "--color=never",
-                                         "--smart-case",  "--follow",        "--hidden",     "--sort",
-                                         "modified",      kOwnFilesystem,    "-e",           std::string(query)};
-        add_globs(args, root, patterns);
-        return lines_with_newline(reversed_lines(run_rg(root, std::move(args))),
+        std::vector<std::string> args = {"--line-number", "--with-filename", "--no-heading",   "--color=never",
+                                         "--smart-case",  "--hidden",        "--sort",         "modified",
+                                         kOwnFilesystem,  "--max-filesize",  kSearchedSize,    "-e",
+                                         std::string(query)};
+        add_globs(args, patterns);
+        return lines_with_newline(run_rg(root, args, linked_paths(root, patterns, true)),
                                   fmt::format("[No matches found for: {}]", query));
     }
     const fs::path index = root / ".index";
@@ -249,9 +285,9 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
         }
         return lines_with_newline(paths, "[No files found]");
     }
-    std::vector<std::string> args = {"--files", "--hidden", "--follow", "--sort", "modified", kOwnFilesystem};
-    add_globs(args, root, patterns);
-    return lines_with_newline(reversed_lines(run_rg(root, std::move(args))), "[No files found]");
+    std::vector<std::string> args = {"--files", "--hidden", "--sort", "modified", kOwnFilesystem};
+    add_globs(args, patterns);
+    return lines_with_newline(run_rg(root, args, linked_paths(root, patterns, false)), "[No files found]");
 }
 
 std::string list_recent_search(const fs::path& root, LineFilter& filter) {
@@ -260,10 +296,11 @@ std::string list_recent_search(const fs::path& root, LineFilter& filter) {
     const std::string text = read_file(recent);
     std::unordered_set<std::string> seen;
     std::vector<std::string> shown;
+    VaultItems items(root);
     for_each_line_backwards(text, [&](std::string_view line) {
         if (line.empty() || longer_than_a_path(line) || !seen.insert(std::string(line)).second) return;
         const fs::path rel{std::string(line)};
-        const std::optional<fs::path> file = vault_item_path(root, line);
+        const std::optional<fs::path> file = items.path(line);
         if (!file || !regular_file_at(*file)) return;
         std::string dir;
         if (rel.has_parent_path() && is_valid_utf8(rel.parent_path().native())) dir = rel.parent_path().native();

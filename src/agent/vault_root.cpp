@@ -9,7 +9,6 @@
 #include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
-#include "core/kernel_links.hpp"
 #include "core/text.hpp"
 #include "tmux/tmux.hpp"
 
@@ -97,11 +96,17 @@ bool stays_in_vault(const fs::path& root, std::string_view rel, bool allow_root)
     return plain || lies_under(root / fs::path(std::string(rel)), root, allow_root);
 }
 
+std::optional<fs::path> VaultItems::path(std::string_view rel) {
+    if (!stays_in_vault(root_, rel)) return std::nullopt;
+    // "x/../a.md" is a.md, as the walk reaches it: through a link x the kernel would climb from
+    // wherever x leads.
+    const fs::path below = normal_form(fs::path(std::string(rel)));
+    if (!reach_.reaches(below.native())) return std::nullopt;
+    return root_ / below;
+}
+
 std::optional<fs::path> vault_item_path(const fs::path& root, std::string_view rel) {
-    if (!stays_in_vault(root, rel)) return std::nullopt;
-    fs::path path = root / fs::path(std::string(rel));
-    if (reaches_kernel_trees(path)) return std::nullopt;
-    return path;
+    return VaultItems(root).path(rel);
 }
 
 bool resolves_inside(const fs::path& root, const fs::path& path, bool allow_root) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/folder_walk.hpp"
+
 namespace vesk {
 class Tmux;
 }
@@ -49,10 +51,22 @@ bool lies_under(const std::filesystem::path& path, const std::filesystem::path& 
 // argument), stays inside the vault by lies_under: not absolute, and no ".." that climbs above the
 // root. The vault's own commands never write such a line; one planted there would name any file.
 bool stays_in_vault(const std::filesystem::path& root, std::string_view rel, bool allow_root = false);
-// The item file a line names, `rel` joined onto the root: nothing when `rel` does not stay in the
-// vault, or the way to it passes through /proc's per-process links or ends in the kernel's trees
-// (a planted `root -> /proc/self/root` link lies inside the vault and leads to every file).
+// The item file a line names, `rel` (its "." and ".." resolved as text) joined onto the root:
+// nothing when `rel` does not stay in the vault, or the vault's walk would not go that way
+// (WalkReach): a planted `root -> /proc/self/root` or `up -> ..` lies inside the vault and leads
+// to every file.
 std::optional<std::filesystem::path> vault_item_path(const std::filesystem::path& root, std::string_view rel);
+// The same for the many lines of one listing: the root is opened once, and each folder the lines
+// name is judged once.
+class VaultItems {
+public:
+    explicit VaultItems(const std::filesystem::path& root) : root_(root), reach_(root) {}
+    std::optional<std::filesystem::path> path(std::string_view rel);
+
+private:
+    std::filesystem::path root_;
+    WalkReach reach_;
+};
 // Whether `path` still lies under `root` by lies_under once the links of both are resolved; false
 // when either cannot be resolved.
 bool resolves_inside(const std::filesystem::path& root, const std::filesystem::path& path, bool allow_root);

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
+#include <system_error>
 
 #include "core/error.hpp"
 #include "core/kernel_links.hpp"
 #include "core/text.hpp"
 
 namespace vesk {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,6 +28,62 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 int open_folder(int at, const char* name) { return ::openat(at, name, kFolderFlags); }
 
+constexpr int kHoldFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The folders above the open folder `fd`, up by ".." to the root.
+void add_folders_above(int fd, FolderIds& ids) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    std::pair<dev_t, ino_t> here_id{st.st_dev, st.st_ino};
+    int here = ::openat(fd, "..", kHoldFlags);
+    // At the root ".." is the root itself.
+    while (here >= 0 && ::fstat(here, &st) == 0 && std::pair{st.st_dev, st.st_ino} != here_id) {
+        here_id = {st.st_dev, st.st_ino};
+        ids.insert(here_id);
+        const int up = ::openat(here, "..", kHoldFlags);
+        ::close(here);
+        here = up;
+    }
+    if (here >= 0) ::close(here);
+}
+
+// The folders the path `top` names on its way to its last part, each where its name leads (the
+// top may stand below a link).
+void add_folders_on_the_way(const fs::path& top, FolderIds& ids) {
+    std::error_code ec;
+    fs::path whole = fs::absolute(top, ec).lexically_normal();
+    if (ec) return;
+    if (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
+    fs::path way;
+    for (auto part = whole.begin(); part != whole.end() && std::next(part) != whole.end(); ++part) {
+        way /= *part;
+        struct stat st;
+        if (::stat(way.c_str(), &st) == 0) ids.emplace(st.st_dev, st.st_ino);
+    }
+}
+
+// Opens `top` by the rule walk_top_opens describes, with the folders it must never lead back to in
+// `holders`: the top itself and every folder that holds it. -1 with errno on failure.
+int open_top(const fs::path& top, int flags, FolderIds& holders) {
+    const int fd = open_without_magic_links(AT_FDCWD, top.c_str(), flags);
+    if (fd < 0) return -1;
+    FolderIds ids;
+    add_folders_on_the_way(top, ids);
+    struct stat st;
+    int refusal = ::fstat(fd, &st) != 0 ? errno : 0;
+    // A link naming a folder that holds it (`.agent -> ..`) or a tree the kernel makes up.
+    if (!refusal && (ids.contains({st.st_dev, st.st_ino}) || on_generated_filesystem(fd))) refusal = ELOOP;
+    if (refusal) {
+        ::close(fd);
+        errno = refusal;
+        return -1;
+    }
+    add_folders_above(fd, ids);
+    ids.emplace(st.st_dev, st.st_ino);
+    holders = std::move(ids);
+    return fd;
+}
+
 // The open folder `fd` if it is still (dev, ino), else -1 (and `fd` closed).
 int same_folder(int fd, dev_t dev, ino_t ino) {
     struct stat st;
@@ -34,9 +94,16 @@ int same_folder(int fd, dev_t dev, ino_t ino) {
 
 }  // namespace
 
-FolderWalk::FolderWalk(const std::filesystem::path& top, Stay stay)
+bool walk_top_opens(const fs::path& top) {
+    FolderIds holders;
+    const int fd = open_top(top, kHoldFlags, holders);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+FolderWalk::FolderWalk(const fs::path& top, Stay stay)
     : stay_(stay), path_(top.native()), top_size_(path_.size()) {
-    const int fd = open_folder(AT_FDCWD, path_.c_str());
+    const int fd = open_top(top, kFolderFlags, holders_);
     if (fd < 0) throw_errno(path_text(top));
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -44,8 +111,8 @@ FolderWalk::FolderWalk(const std::filesystem::path& top, Stay stay)
         ::close(fd);
         throw SystemError(e, path_text(top));
     }
-    entered_.emplace(st.st_dev, st.st_ino);
-    Frame frame{fd, st.st_dev, st.st_ino, on_generated_filesystem(fd), {}, 0, path_.size()};
+    entered_.emplace(std::pair{st.st_dev, st.st_ino}, kNotLinked);
+    Frame frame{fd, st.st_dev, st.st_ino, {}, 0, path_.size()};
     if (const int e = read_listing(fd, frame.entries)) {
         ::close(fd);
         throw SystemError(e, path_text(top));
@@ -112,6 +179,8 @@ unsigned char FolderWalk::own_type() const {
     return S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
 }
 
+bool FolderWalk::is_link() const { return own_type() == DT_LNK; }
+
 FolderWalk::Kind FolderWalk::kind() {
     if (kind_) return *kind_;
     const unsigned char type = own_type();
@@ -154,6 +223,7 @@ std::string FolderWalk::entry_path() const {
 
 bool FolderWalk::enter() {
     const std::string name(this->name());
+    const bool linked = is_link();
     Frame& parent = frames_.back();
     const int fd = open_without_magic_links(parent.fd, name.c_str(), kFolderFlags);
     // Removed (or replaced by a file) since it was listed, or a link through /proc's per-process
@@ -166,18 +236,29 @@ bool FolderWalk::enter() {
         ::close(fd);
         throw SystemError(e, path_text(entry_path()));
     }
+    const std::pair id{st.st_dev, st.st_ino};
     // Only a folder on another device than the one above it can lie on another filesystem, so
     // only then is its kind asked.
-    const bool generated = st.st_dev == parent.dev ? parent.generated : on_generated_filesystem(fd);
-    const bool elsewhere = stay_ == Stay::OnTopFilesystem && st.st_dev != frames_.front().dev;
-    if (generated || elsewhere || !entered_.emplace(st.st_dev, st.st_ino).second) {
+    const bool refused = holders_.contains(id) || (st.st_dev != parent.dev && on_generated_filesystem(fd)) ||
+                         (stay_ == Stay::OnTopFilesystem && st.st_dev != frames_.front().dev);
+    const auto [seen, fresh] =
+        refused ? std::pair{entered_.end(), false} : entered_.try_emplace(id, linked ? linked_.size() : kNotLinked);
+    if (!fresh) {
+        // Entered through a link before, and met here as a plain folder: a walk that follows no
+        // link comes here too.
+        if (!refused && !linked && seen->second != kNotLinked) linked_[seen->second].reached_plainly = true;
         ::close(fd);
         return false;
     }
-    Frame frame{fd, st.st_dev, st.st_ino, generated, {}, 0, 0};
+    Frame frame{fd, st.st_dev, st.st_ino, {}, 0, 0};
     if (const int e = read_listing(fd, frame.entries)) {
         ::close(fd);
         throw SystemError(e, path_text(entry_path()));
+    }
+    if (linked) {
+        std::string below(folder_below_top());
+        if (!below.empty()) below += '/';
+        linked_.push_back({below + name});
     }
     if (!path_.ends_with('/')) path_ += '/';
     path_ += name;
@@ -201,6 +282,14 @@ bool FolderWalk::enter_if_readable() {
     }
 }
 
+std::vector<std::string> FolderWalk::linked_folders() const {
+    std::vector<std::string> paths;
+    for (const Linked& link : linked_) {
+        if (!link.reached_plainly) paths.push_back(link.below_top);
+    }
+    return paths;
+}
+
 void FolderWalk::leave() {
     const std::size_t top = frames_.size() - 1;
     if (top >= 2 && top - 1 < parked_end_) {
@@ -222,6 +311,53 @@ void FolderWalk::reopen(std::size_t index, int child_fd) {
     if (fd < 0) fd = same_folder(open_folder(AT_FDCWD, path_.substr(0, frame.path_size).c_str()), frame.dev, frame.ino);
     if (fd < 0) frame.next = frame.entries.size();
     frame.fd = fd;
+}
+
+WalkReach::WalkReach(const fs::path& top) : top_fd_(open_top(top, kHoldFlags, holders_)) {}
+
+WalkReach::~WalkReach() {
+    if (top_fd_ >= 0) ::close(top_fd_);
+}
+
+// Whether the thing at `rel` (a clean path below the top) is one the walk may be led to: an error
+// other than a refused way leads nowhere, so nowhere else either.
+bool WalkReach::step_allowed(const std::string& rel, int flags) const {
+    const int fd = open_without_magic_links(top_fd_, rel.c_str(), flags | O_PATH | O_CLOEXEC);
+    if (fd < 0) return errno != ELOOP;
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    const bool allowed = !known || (!on_generated_filesystem(fd) &&
+                                    !(S_ISDIR(st.st_mode) && holders_.contains({st.st_dev, st.st_ino})));
+    ::close(fd);
+    return allowed;
+}
+
+bool WalkReach::folder_reached(std::string_view folder) {
+    if (folder.empty()) return true;
+    if (const auto known = folders_.find(folder); known != folders_.end()) return known->second;
+    const std::size_t slash = folder.rfind('/');
+    const std::string_view above = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
+    const bool reached = folder_reached(above) && step_allowed(std::string(folder), O_DIRECTORY);
+    folders_.emplace(folder, reached);
+    return reached;
+}
+
+bool WalkReach::reaches(std::string_view rel) {
+    if (top_fd_ < 0 || rel.starts_with('/')) return false;
+    std::string clean;
+    while (!rel.empty()) {
+        const std::size_t slash = rel.find('/');
+        const std::string_view part = rel.substr(0, slash);
+        rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
+        if (part == "..") return false;
+        if (part.empty() || part == ".") continue;
+        if (!clean.empty()) clean += '/';
+        clean += part;
+    }
+    if (clean.empty()) return true;
+    const std::size_t slash = clean.rfind('/');
+    const std::string_view folder = std::string_view(clean).substr(0, slash == std::string::npos ? 0 : slash);
+    return folder_reached(folder) && step_allowed(clean, 0);
 }
 
 }  // namespace vesk

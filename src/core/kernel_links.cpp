@@ -139,12 +139,4 @@ int open_without_magic_links_by_hand(int at, const char* path, int flags) {
     return fd >= 0 ? (::close(here), fd) : fail(errno);
 }
 
-bool reaches_kernel_trees(const std::filesystem::path& path) {
-    const int fd = open_without_magic_links(AT_FDCWD, path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP;
-    const bool generated = on_generated_filesystem(fd);
-    ::close(fd);
-    return generated;
-}
-
 }  // namespace vesk

@@ -6,8 +6,6 @@
 // these helpers, and never follow such a link.
 #pragma once
 
-#include <filesystem>
-
 namespace vesk {
 
 // Opens `path` (relative to the folder `at`, or to the working folder with AT_FDCWD) as openat
@@ -21,10 +19,5 @@ int open_without_magic_links_by_hand(int at, const char* path, int flags);
 // Whether the open file lies on a filesystem the kernel makes up as it is read: /proc, /sys and
 // their kind (debugfs, tracefs, the cgroup trees, securityfs, bpf). False when it cannot be told.
 bool on_generated_filesystem(int fd);
-
-// Whether the way to `path` passes through one of /proc's per-process links, or ends on a
-// filesystem the kernel makes up: what a line naming a vault item must never be read through.
-// False for a path that is merely missing.
-bool reaches_kernel_trees(const std::filesystem::path& path);
 
 }  // namespace vesk

@@ -20,7 +20,7 @@ struct LogSearchArgs {
 std::filesystem::path shell_log_file(const std::filesystem::path& git_root, const std::string& minute);
 
 // Appends every file below `dir` whose extension is exactly "log", in listing order. Walks as
-// walk_tree does; an unreadable `dir` throws.
+// walk_tree does: `dir` unreadable, or refused by the walk's rule, throws.
 void collect_logs(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out);
 
 // The logs of a project folder for the picker: newest first within a folder, folders in

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 
 #include "core/command.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
+#include "core/folder_walk.hpp"
 #include "core/git.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
@@ -122,8 +122,9 @@ void log_search_popup() {
     Tmux tmux;
     const std::string pane = origin_pane(tmux);
     const fs::path folder = git_root_or(pane_path_or_zelt(tmux, pane)) / ".agent";
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    // Looked at as the walk opens it: an `.agent` that leads through /proc, or around the
+    // repository (`.agent -> ..`), is no log folder.
+    if (!walk_top_opens(folder)) {
         display_message(tmux, "로그 폴더가 없습니다: " + path_text(folder));
         return;
     }

@@ -124,6 +124,20 @@ TEST_F(QuestionCommands, WhatCannotBeReadIsSkippedAndTheRestListed) {
     ::chmod((dir / "locked").c_str(), 0755);
 }
 
+// The folder itself is opened by the walk's rule: a link to /proc/self/root or around itself
+// lists nothing, a link to a folder elsewhere what it holds.
+TEST_F(QuestionCommands, AFolderThatIsALinkIsOpenedByTheWalksRule) {
+    write_text(env.root() / "real" / "2026-01-01_10-00-00.md", "linked\n");
+    const fs::path link = dir;
+    for (const fs::path& to : {fs::path("/proc/self/root"), fs::path("."), env.root() / "real"}) {
+        fs::remove(link);
+        fs::create_directory_symlink(to, link);
+        const std::string expected = to == env.root() / "real" ? row("linked", "2026-01-01_10-00-00.md") : "";
+        EXPECT_EQ(list(), expected) << to;
+        EXPECT_EQ(list("linked"), expected) << to;
+    }
+}
+
 TEST_F(QuestionCommands, PreviewShowsTheWindowAroundTheFirstHit) {
     std::string text;
     for (int n = 1; n <= 50; ++n) text += (n == 30 ? "the Needle here" : "line " + std::to_string(n)) + "\n";

@@ -27,6 +27,18 @@ Words sorted_lines(const std::string& text) {
     return lines;
 }
 
+// `vesk quillbox ARGS...`, which must succeed within 20 s: a walk over the whole machine, or down
+// millions of ways, would not.
+std::string quick(const VaultBed& bed, Words args) {
+    args.insert(args.begin(), "quillbox");
+    ChildCommand command(vesk_binary(), args);
+    command.env = bed.env.env();
+    Output out = run_child(command.stdout_(Stdio::Pipe).stderr_(Stdio::Pipe).limit(std::chrono::seconds(20)));
+    EXPECT_FALSE(out.timed_out) << ::testing::PrintToString(args);
+    EXPECT_TRUE(out.status.success()) << out.err;
+    return out.out;
+}
+
 TEST(VaultRoot, DefaultPointerFileCacheAndRelativeRoots) {
     VaultBed bed;
     // Nothing known: ~/.quillbox, remembered in @qbox_root; a build there creates inbox/.
@@ -389,8 +401,8 @@ TEST(VaultList, DeepSearchUsesRipgrepSafely) {
 }
 
 // A planted link through /proc's per-process links lies on the vault's disk and leads to every
-// file: the index, the deep search with and without a query, stay inside and end at once, while a
-// folder linked in from elsewhere is indexed and searched.
+// file: the index, the deep search with and without a query, stay inside and end at once, whatever
+// the link's name, while a folder linked in from elsewhere is indexed and searched.
 TEST(VaultList, LinksThroughProcNeverLeaveTheVault) {
     VaultBed bed;
     const fs::path r = bed.root();
@@ -398,28 +410,82 @@ TEST(VaultList, LinksThroughProcNeverLeaveTheVault) {
     write_text(bed.env.root() / "elsewhere" / "o.md", "needle elsewhere\n");
     fs::create_directory_symlink(bed.env.root() / "elsewhere", r / "other");
     plant_proc_links(r);
-    // Also where rg meets them by a second way, under a name that reads as a glob.
+    // Also where rg meets them by a second way, under names that read as a glob or are no UTF-8.
     plant_proc_links(r / "notes");
     fs::create_directory_symlink("/proc/self/root", r / "notes" / "{x,y}[*]");
+    fs::create_directory_symlink("/proc/self/root", r / "bad\xffname");
+    // A second way to a folder of the vault: searched once, where it lies.
     fs::create_directory_symlink("notes", r / "again");
-    auto quick = [&](Words args) {
-        args.insert(args.begin(), "quillbox");
-        ChildCommand command(vesk_binary(), args);
-        command.env = bed.env.env();
-        Output out = run_child(command.stdout_(Stdio::Pipe).stderr_(Stdio::Pipe).limit(std::chrono::seconds(20)));
-        EXPECT_FALSE(out.timed_out) << ::testing::PrintToString(args);
-        EXPECT_TRUE(out.status.success()) << out.err;
-        return out.out;
-    };
-    const std::string inside = "again/a.md\nother/o.md\nnotes/a.md\n";
-    EXPECT_EQ(sorted_lines(quick({"list", "deep-search", ""})), sorted_lines(inside));
-    EXPECT_EQ(sorted_lines(quick({"list", "deep-search", "needle"})),
-              sorted_lines("again/a.md:1:needle here\nother/o.md:1:needle elsewhere\nnotes/a.md:1:needle here\n"));
-    EXPECT_EQ(quick({"list", "deep-search", "root"}), "[No matches found for: root]\n");
-    quick({"build-index"});
+    const std::string inside = "other/o.md\nnotes/a.md\n";
+    EXPECT_EQ(sorted_lines(quick(bed, {"list", "deep-search", ""})), sorted_lines(inside));
+    EXPECT_EQ(sorted_lines(quick(bed, {"list", "deep-search", "needle"})),
+              sorted_lines("other/o.md:1:needle elsewhere\nnotes/a.md:1:needle here\n"));
+    EXPECT_EQ(quick(bed, {"list", "deep-search", "root"}), "[No matches found for: root]\n");
+    quick(bed, {"build-index"});
     const std::vector<std::string> lines = split_lines(read_text(r / ".index"));
     ASSERT_EQ(lines.size(), 2u) << read_text(r / ".index");  // a folder is indexed once
-    EXPECT_EQ(split_lines(quick({"list", "deep-search", ""})).size(), 2u);
+    EXPECT_EQ(split_lines(quick(bed, {"list", "deep-search", ""})).size(), 2u);
+}
+
+// `h -> ..` and `slash -> /` lie in the vault and lead to folders that hold it: no walk follows
+// them and no line reads through them, while links to a folder and a file elsewhere keep working.
+TEST(VaultList, LinksAroundTheVaultAreNotFollowed) {
+    VaultBed bed;
+    const fs::path r = bed.root(), elsewhere = bed.env.root() / "elsewhere";
+    const std::string home = bed.env.home().string();
+    write_text(r / "in.md", "needle in\n");
+    write_text(bed.env.home() / ".git-credentials", "needle token\n");
+    write_text(elsewhere / "o.md", "needle elsewhere\n");
+    write_text(elsewhere / "f.md", "needle file\n");
+    write_text(elsewhere / "bin", std::string("needle\0", 7));
+    fs::create_directory_symlink("..", r / "h");
+    fs::create_directory_symlink("/", r / "slash");
+    fs::create_directory_symlink(elsewhere, r / "other");
+    fs::create_symlink(elsewhere / "f.md", r / "f.md");
+    fs::create_symlink(elsewhere / "bin", r / "bin.md");  // binary: passed over, as rg's own walk does
+    EXPECT_EQ(sorted_lines(quick(bed, {"list", "deep-search", "needle"})),
+              sorted_lines("in.md:1:needle in\nf.md:1:needle file\nother/o.md:1:needle elsewhere\n"
+                           "other/f.md:1:needle file\n"));
+    quick(bed, {"build-index"});
+    EXPECT_EQ(split_lines(read_text(r / ".index")).size(), 6u) << read_text(r / ".index");
+
+    write_text(r / ".recent", "h/.git-credentials\nslash" + home + "/.git-credentials\nother/o.md\n");
+    EXPECT_EQ(quick(bed, {"list", "recent-search"}), "other | o.md | needle elsewhere\n");
+    const fs::path mode = bed.env.root() / "mode";
+    write_text(mode, "recent-search\n");
+    EXPECT_EQ(quick(bed, {"preview", mode.string(), "h | .git-credentials | needle token"}), "");
+}
+
+// Folders fanning out by two links a level, 24 levels deep (2^24 ways down, below the vault and
+// beyond it), are each read once.
+TEST(VaultList, DeepSearchReadsEachFolderOnce) {
+    VaultBed bed;
+    const fs::path r = bed.root();
+    for (const fs::path& chain : {r / "chain", bed.env.root() / "outside"}) {
+        for (int i = 0; i <= 24; ++i) {
+            const fs::path level = chain / ("l" + std::to_string(i));
+            fs::create_directories(level);
+            if (i == 24) write_text(level / "n.md", "needle deep\n");
+            for (const char* way : {"a", "b"})
+                if (i < 24) fs::create_directory_symlink("../l" + std::to_string(i + 1), level / way);
+        }
+    }
+    fs::create_directory_symlink(bed.env.root() / "outside" / "l0", r / "ext");
+    const Words hits = sorted_lines(quick(bed, {"list", "deep-search", "needle"}));
+    ASSERT_EQ(hits.size(), 2u) << ::testing::PrintToString(hits);
+    EXPECT_EQ(hits[0], "chain/l24/n.md:1:needle deep");
+    EXPECT_TRUE(hits[1].starts_with("ext/") && hits[1].ends_with("/n.md:1:needle deep")) << hits[1];
+}
+
+// A file of one endless line would take as much of rg's memory: the deep search reads no file
+// above 8 MiB, whether it meets it or is given it through a link.
+TEST(VaultList, DeepSearchLeavesOutFilesAboveItsLimit) {
+    VaultBed bed;
+    const fs::path r = bed.root();
+    write_text(r / "small.md", "needle small\n");
+    write_text(r / "big.md", "needle big " + std::string(std::size_t{8} << 20, 'x') + "\n");
+    fs::create_symlink("big.md", r / "linked.md");
+    EXPECT_EQ(quick(bed, {"list", "deep-search", "needle"}), "small.md:1:needle small\n");
 }
 
 TEST(VaultList, ARootBelowAFileIsNamedInTheError) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error.hpp"
 #include "support/private_env.hpp"
 
 using namespace vesk;
@@ -25,4 +26,41 @@ TEST(FolderWalk, ClosedFoldersAreTakenUpAgainOnTheWayBack) {
         if (walk.kind() == FolderWalk::Kind::Folder) ASSERT_TRUE(walk.enter()) << walk.entry_path();
     }
     EXPECT_EQ(files, kLevels);
+}
+
+// `h -> ..` and `slash -> /` lie below the top and lead to folders that hold it: the walk enters
+// neither, nor reads a path through them (or through /proc), while a link to a folder elsewhere
+// is followed. A top is opened by the same rule, also when it is a link itself.
+TEST(FolderWalk, NoLinkLeadsAroundTheTopAndTheTopKeepsTheRule) {
+    TempDir dir;
+    const fs::path top = dir / "top";
+    write_text(top / "a.md", "");
+    write_text(dir / "elsewhere" / "o.md", "");
+    fs::create_directory_symlink("..", top / "h");
+    fs::create_directory_symlink("/", top / "slash");
+    fs::create_directory_symlink(dir / "elsewhere", top / "other");
+    plant_proc_links(top);
+    FolderWalk walk(top);
+    std::vector<std::string> entered;
+    while (walk.next()) {
+        if (walk.kind() == FolderWalk::Kind::Folder && walk.enter()) entered.emplace_back(walk.folder_below_top());
+    }
+    EXPECT_EQ(entered, std::vector<std::string>{"other"});
+    EXPECT_EQ(walk.linked_folders(), std::vector<std::string>{"other"});
+    WalkReach reach(top);
+    for (const char* kept : {"a.md", "./a.md", "other/o.md", "missing/x.md"}) EXPECT_TRUE(reach.reaches(kept)) << kept;
+    for (const char* refused : {"h/top/a.md", "h", "slash/etc/passwd", "selfroot/etc/passwd", "cwd/a.md", "environ.md",
+                                "passwd.md", "other/../a.md", "/etc/passwd"})
+        EXPECT_FALSE(reach.reaches(refused)) << refused;
+
+    fs::create_directory_symlink("/proc/self/root", dir / "selfroot");
+    fs::create_directory_symlink(".", dir / "here");
+    fs::create_directory_symlink(top, dir / "to-top");
+    for (const fs::path& refused : {dir / "selfroot", dir / "here", top / "h", top / "slash", fs::path("/proc")}) {
+        EXPECT_FALSE(walk_top_opens(refused)) << refused;
+        EXPECT_THROW(FolderWalk{refused}, SystemError) << refused;
+        EXPECT_FALSE(WalkReach(refused).reaches("a.md")) << refused;
+    }
+    for (const fs::path& opened : {top, dir / "to-top", top / "other", fs::path("/")})
+        EXPECT_TRUE(walk_top_opens(opened)) << opened;
 }

@@ -37,8 +37,4 @@ TEST(KernelLinks, PerProcessLinksAreRefusedOrdinaryLinksFollowed) {
         EXPECT_EQ(open(AT_FDCWD, (dir / "v" / "missing").c_str(), O_RDONLY | O_CLOEXEC), -1);
         EXPECT_EQ(errno, ENOENT);
     }
-    EXPECT_TRUE(reaches_kernel_trees(dir / "v" / "environ.md"));
-    EXPECT_TRUE(reaches_kernel_trees(dir / "v" / "passwd.md"));
-    EXPECT_FALSE(reaches_kernel_trees(dir / "v" / "f.md"));
-    EXPECT_FALSE(reaches_kernel_trees(dir / "v" / "missing"));
 }

@@ -193,5 +193,14 @@ TEST_F(ShellLogRoad, PlaceholdersInALogNameStayPartOfIt) {
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
 }
 
+// An .agent that is a link through /proc (or around the repository) is no log folder: nothing of
+// the machine is offered.
+TEST_F(ShellLogRoad, ALogFolderLinkedThroughProcIsNone) {
+    fs::create_directory_symlink("/proc/self/root", repo / ".agent");
+    s.press_prefixed("C-x");
+    EXPECT_TRUE(s.wait_for_text("로그 폴더가 없습니다: " + (repo / ".agent").string())) << s.screen();
+    EXPECT_EQ(s.screen().find("log>"), std::string::npos) << s.screen();
+}
+
 }  // namespace
 }  // namespace vesk::pickers
