@@ -87,8 +87,17 @@ public:
     // Every file named PWNED anything made: under the test's directories, and where tmux may run jobs.
     std::vector<fs::path> pwned() const {
         std::vector<fs::path> found;
-        for (const auto& e : fs::recursive_directory_iterator(env_.root()))
-            if (e.path().filename() == "PWNED") found.push_back(e.path());
+        // Popups may still be making and removing their files: a folder gone under the walk is
+        // walked again, not a failure.
+        std::error_code ec;
+        for (int round = 0; round == 0 || (ec && round < 10); ++round) {
+            found.clear();
+            ec.clear();
+            for (auto it = fs::recursive_directory_iterator(env_.root(), ec);
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+                if (it->path().filename() == "PWNED") found.push_back(it->path());
+        }
+        EXPECT_FALSE(ec) << ec.message();
         for (const fs::path& dir : {fs::path("/"), fs::current_path()})
             if (fs::exists(dir / "PWNED")) found.push_back(dir / "PWNED");
         return found;
