@@ -319,6 +319,10 @@ std::string TmuxServer::pane_option(const std::string& pane, const std::string& 
 
 AttachedClient::AttachedClient(TmuxServer& inner, int width, int height)
     : outer_(width, height, inner.tmpdir(), inner.home()) {
+    // Set where the end-to-end tests are left out (.ci/run's sanitized run): a test that gets here
+    // is one of them without the label.
+    if (std::getenv("VESK_TEST_NO_CLIENT"))
+        throw std::logic_error("this test attaches a client: add it to the end-to-end tests of tests/CMakeLists.txt");
     outer_.tmux_ok({"set-option", "-g", "status", "off"});
     pane_ = outer_.run_in_current_window({real_tmux(), "-L", inner.socket_name(), "attach", "-t", inner.session()},
                                          inner.client_env());
