@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -173,11 +174,20 @@ void PickerSession::ask(const std::string& query, const std::string& count) {
     ASSERT_TRUE(wait_for_text(count)) << screen();
 }
 
+void PickerSession::clear_query() {
+    press({"C-u"});
+    const std::regex whole_list(R"(\s(\d+)/\1\s)");
+    ASSERT_TRUE(client_.wait_for_screen([&](const std::string& shown) { return std::regex_search(shown, whole_list); }))
+        << screen();
+}
+
 void PickerSession::open_with(const std::string& query) {
     ASSERT_TRUE(wait_for_text("open>")) << screen();
-    press({"C-u"});
+    // The popup starts with the last command as its query.
+    clear_query();
     type(query);
-    ASSERT_TRUE(wait_for_text("│ > " + query)) << screen();
+    // A query anchored with '^' shows without it on the line it finds.
+    ASSERT_TRUE(wait_for_text("│ > " + query.substr(query.starts_with('^') ? 1 : 0))) << screen();
     press({"Enter"});
     // Keys for what comes next would reach this popup while it closes.
     ASSERT_TRUE(wait_for_popup_gone("open>")) << screen();
