@@ -289,6 +289,10 @@ bool TmuxServer::pane_exists(const std::string& pane) const {
 }
 
 bool TmuxServer::runs_jobs() const {
+    return server_runs_jobs([this](const std::vector<std::string>& args) { return tmux(args); });
+}
+
+bool server_runs_jobs(const std::function<RunResult(const std::vector<std::string>&)>& tmux) {
     std::stringstream pids(tmux({"display-message", "-p", "#{pid}", ";", "list-panes", "-a", "-F", "#{pane_pid}"}).out);
     std::string server;
     std::getline(pids, server);
