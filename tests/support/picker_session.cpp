@@ -176,7 +176,8 @@ void PickerSession::ask(const std::string& query, const std::string& count) {
 
 void PickerSession::clear_query() {
     press({"C-u"});
-    const std::regex whole_list(R"(\s(\d+)/\1\s)");
+    // fzf's count, where its separator line begins.
+    const std::regex whole_list(R"(\s(\d+)/\1 ─)");
     ASSERT_TRUE(client_.wait_for_screen([&](const std::string& shown) { return std::regex_search(shown, whole_list); }))
         << screen();
 }
