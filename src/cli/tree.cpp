@@ -15,6 +15,9 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 
 namespace vesk {
@@ -881,6 +884,10 @@ std::variant<Commands, int> parse_command_line(int argc, char** argv) {
     // when it ends, and taking CLI11's objects apart costs about as much as building them, on
     // every call fzf makes per keystroke.
     Tree& tree = *new Tree(commands, words);
+#ifdef __SANITIZE_ADDRESS__
+    // Kept on purpose, so not a leak for a sanitized build's leak check.
+    __lsan_ignore_object(&tree);
+#endif
 
     if (words.size() <= 1) return finish_process(tree.help(&tree.root, false), stderr, 2);
     if (auto refused = flag_given_value(tree.root, words)) return usage_error(tree, refused->app, refused->message);

@@ -261,7 +261,10 @@ TEST_F(CodexPane, RefusalsAndAReaderThatCannotRun) {
         << ::testing::PrintToString(processes_naming(fifos.string()));
     EXPECT_TRUE(fs::is_empty(fifos));
     fs::remove(fake);
-    s.press({"q"});  // run-shell's report of the failed job
+    // run-shell's report of the failed job comes once the job has ended: a q before it would go
+    // to the agent, and the report would stay.
+    ASSERT_TRUE(s.wait_for_text("log codex-start' returned 1")) << s.screen();
+    s.press({"q"});
 
     // A link at the log's name (this minute's or the next's) is refused, and its pipe goes too.
     for (std::time_t t : {std::time(nullptr), std::time(nullptr) + 60}) {

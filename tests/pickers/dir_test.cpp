@@ -81,6 +81,8 @@ TEST_F(DirRoad, FavouriteTypesCdForEveryName) {
     s.press({"Enter"});
     EXPECT_TRUE(s.wait_for_text("디렉토리가 존재하지 않습니다: /nonexistent")) << s.screen();
     s.press({"q"});
+    // A key before the popup has closed would reach it, not the binding.
+    ASSERT_TRUE(s.wait_for_popup_gone("디렉토리가 존재하지 않습니다")) << s.screen();
     fs::remove(list);
     s.press({"M-d"});
     EXPECT_TRUE(s.wait_for_text("즐겨찾기 파일이 없습니다: " + list.string())) << s.screen();

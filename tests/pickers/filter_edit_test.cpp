@@ -233,7 +233,7 @@ TEST_F(FilterEditKeys, PrefixCpShowsThePickInThePopup) {
     // itself after display-panes-time, as a message popup does.
     ASSERT_TRUE(s.wait_for_text("Selected: it's $(touch PWNED) #{pane_id} 한글")) << s.screen();
     EXPECT_TRUE(s.wait_for_text("[ @ Message ]")) << s.screen();
-    EXPECT_TRUE(s.wait_for_no_text("Selected:")) << s.screen();
+    ASSERT_TRUE(s.wait_for_popup_gone("Selected:")) << s.screen();
 
     s.press_prefixed("C-p");
     ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();

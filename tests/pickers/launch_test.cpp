@@ -78,7 +78,7 @@ TEST_F(LaunchRoad, RunsInANewWindowAndRemembersPerSession) {
     s.press({"C-M-g"});
     EXPECT_TRUE(s.wait_for_text("launch> rk")) << s.screen();
     s.press({"Escape"});
-    ASSERT_TRUE(s.wait_for_no_text("launch>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_popup_gone("launch>")) << s.screen();
 
     // A session named like a target ("=x" would mean "x") keeps its own keyword.
     const std::string other = s.server().tmux_ok(

@@ -86,7 +86,7 @@ TEST(MappingPopupKeys, PrefixC5OpensTheMapAtTheChosenLine) {
     EXPECT_EQ(vim->file, map.string());
     EXPECT_EQ(vim->line, line);
     // vim has left, the popup goes after it: a key before that would reach the popup.
-    ASSERT_TRUE(s.wait_for_no_text(row)) << s.screen();
+    ASSERT_TRUE(s.wait_for_popup_gone(row)) << s.screen();
 
     // Without the document the popup stays with filter-edit's word until a key is pressed.
     fs::remove(map);

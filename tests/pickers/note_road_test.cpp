@@ -253,7 +253,7 @@ TEST_F(NoteRoad, LeaderOInsertsAnotherNoteAtTheCursor) {
     s.type(" o");
     ASSERT_TRUE(s.wait_for_text("노트>")) << s.screen();
     s.press({"Escape"});
-    ASSERT_TRUE(s.wait_for_no_text("노트>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_popup_gone("노트>")) << s.screen();
     // Typed text holding " o" stays text: the mapping is not an insert-mode one.
     s.type("A, a note on it");
     s.press({"Escape"});

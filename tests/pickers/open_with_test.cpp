@@ -96,12 +96,7 @@ protected:
     // cannot match split-rec's line through the letters of the test's temporary path.
     void pick(const std::string& query) {
         open_popup();
-        ASSERT_TRUE(s.wait_for_text("open> ")) << s.screen();
-        s.press({"C-u"});
-        s.type(query);
-        // Enter before fzf has matched would choose nothing.
-        ASSERT_TRUE(s.wait_for_text("│ > " + query.substr(query.starts_with('^') ? 1 : 0))) << s.screen();
-        s.press({"Enter"});
+        s.open_with(query);
     }
 
     std::string option(const std::string& name) { return s.server().global_option(name); }
@@ -175,10 +170,7 @@ TEST_F(OpenWithRoad, LastChoiceOfferedCodeFormAndVim) {
     write_text(repo / "+!touch PWNED", "first\nsecond\n");
     open_popup();
     ASSERT_TRUE(s.wait_for_text("open> code")) << s.screen();
-    s.press({"C-u"});
-    s.type("^vim");
-    ASSERT_TRUE(s.wait_for_text("│ > vim")) << s.screen();
-    s.press({"Enter"});
+    s.open_with("^vim");
     ASSERT_TRUE(s.server().wait_for_text(shell, "first")) << s.server().capture(shell);
     const auto vim = s.vim_view();
     ASSERT_TRUE(vim) << s.screen();

@@ -84,6 +84,7 @@ TEST_F(SessionRoad, CreatesAndSwitchesForEveryName) {
     // Chosen again from another session: found under the name tmux gave it ("한글 이름_md"), not
     // created twice; the entry stays at the top once.
     const std::size_t count = session_count();
+    ASSERT_TRUE(s.wait_for_popup_gone("session>")) << s.screen();
     s.server().tmux_ok({"switch-client", "-t", s.server().session()});
     write_text(list, "other | /tmp\n한글 이름.md | /tmp\n");
     s.press_prefixed("C-c");

@@ -54,8 +54,13 @@ protected:
     void pick(const std::string& query, const std::string& count) {
         s.press_prefixed("C-1");
         ASSERT_TRUE(s.wait_for_text("client>")) << s.screen();
-        s.press({"C-u"});
+        choose(query, count);
+    }
+    // The picker may start from the remembered program, whose count can be the one awaited.
+    void choose(const std::string& query, const std::string& count) {
+        s.clear_query();
         s.type(query);
+        ASSERT_TRUE(s.wait_for_text("> " + query)) << s.screen();
         ASSERT_TRUE(s.wait_for_text(count)) << s.screen();
         s.press({"Enter"});
     }
@@ -77,7 +82,7 @@ TEST_F(VersionRoad, ClientRunsAtTheTopAndItsWindowCloses) {
     s.press_prefixed("C-1");
     ASSERT_TRUE(s.wait_for_text("4/4")) << s.screen();
     s.press({"Escape"});
-    ASSERT_TRUE(s.wait_for_no_text("client>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_popup_gone("client>")) << s.screen();
 
     pick("rec", "1/4");
     auto seen = s.recorded("rec");
@@ -91,10 +96,7 @@ TEST_F(VersionRoad, ClientRunsAtTheTopAndItsWindowCloses) {
     fs::remove(env.root() / "records" / "rec");
     s.press_prefixed("C-1");
     ASSERT_TRUE(s.wait_for_text("client> rec")) << s.screen();
-    s.press({"C-u"});
-    s.type("slow");
-    ASSERT_TRUE(s.wait_for_text("1/4")) << s.screen();
-    s.press({"Enter"});
+    choose("slow", "1/4");
     seen = s.recorded("rec");
     ASSERT_TRUE(seen) << s.screen();
     EXPECT_EQ(seen->args, (std::vector<std::string>{"--flag", "its"}));

@@ -44,12 +44,7 @@ public:
         env_.vars["GIT_CONFIG_NOSYSTEM"] = "1";
         socket_ = "vesk-test-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(static_cast<int>(from));
     }
-    ~HostileUser() {
-        end_tmux_server([this](std::vector<std::string> args) {
-            args.insert(args.begin(), {"-L", socket_});
-            return run(real_tmux(), std::move(args));
-        });
-    }
+    ~HostileUser() { end_tmux_server(tmux_call()); }
 
     RunResult run(const std::string& program, std::vector<std::string> args) const {
         if (from_ == From::Zeltdir && (args[0] == "setup" || args[0] == "rebuild"))
@@ -61,9 +56,14 @@ public:
         return RunResult{o.status.code().value_or(-1), std::move(o.out), std::move(o.err)};
     }
     // The user's own tmux: the default configuration of this HOME, no -f.
-    std::string tmux(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"-L", socket_});
-        std::string out = run(real_tmux(), std::move(args)).out;
+    std::function<RunResult(const std::vector<std::string>&)> tmux_call() const {
+        return [this](std::vector<std::string> args) {
+            args.insert(args.begin(), {"-L", socket_});
+            return run(real_tmux(), std::move(args));
+        };
+    }
+    std::string tmux(const std::vector<std::string>& args) const {
+        std::string out = tmux_call()(args).out;
         while (out.ends_with("\n")) out.pop_back();
         return out;
     }
@@ -132,7 +132,10 @@ void press_the_floating_keys(HostileUser& user) {
         keys.insert(keys.begin(), {"send-keys", "-t", client});
         outer.tmux_ok(keys);
     };
+    // Keys typed while the last popup closes would reach it.
+    const auto popup_gone = [&] { EXPECT_TRUE(wait_until([&] { return !server_runs_jobs(user.tmux_call()); }, kSlow)); };
     for (const auto& [key, shown] : {std::pair{'4', "tmux-plugins/tmux-yank"}, {',', "현재 디렉터리에서 좌우로 나눕니다"}}) {
+        popup_gone();
         press({"C-Space"});
         press(ctrl_csi_u(key));
         EXPECT_TRUE(outer.wait_for_text(client, shown, kSlow)) << outer.capture(client);
@@ -153,6 +156,7 @@ void press_the_floating_keys(HostileUser& user) {
     };
     std::size_t n = 0;
     for (const auto& [keys, expected] : floats) {
+        popup_gone();
         for (const auto& k : keys) press(k);
         EXPECT_TRUE(user.called(++n, expected)) << expected << "\n" << read_text(user.calls());
         EXPECT_EQ(user.tmux({"display", "-p", "#{pane_in_mode}"}), "0") << expected;  // no "returned 1"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -173,11 +174,35 @@ void PickerSession::ask(const std::string& query, const std::string& count) {
     ASSERT_TRUE(wait_for_text(count)) << screen();
 }
 
+namespace {
+
+// fzf now and then leaves its list as it was after the query has changed, until something else
+// changes: a blank typed and taken back changes the query twice and the matches not at all.
+void nudge(PickerSession& s) {
+    s.type(" ");
+    s.press({"BSpace"});
+}
+
+}  // namespace
+
+void PickerSession::clear_query() {
+    press({"C-u"});
+    // fzf's count, where its separator line begins.
+    const std::regex whole_list(R"(\s(\d+)/\1 ─)");
+    ASSERT_TRUE(client_.wait_for_preview([&](const std::string& shown) { return std::regex_search(shown, whole_list); },
+                                         [&] { nudge(*this); }))
+        << screen();
+}
+
 void PickerSession::open_with(const std::string& query) {
     ASSERT_TRUE(wait_for_text("open>")) << screen();
-    press({"C-u"});
+    // The popup starts with the last command as its query.
+    clear_query();
     type(query);
-    ASSERT_TRUE(wait_for_text("│ > " + query)) << screen();
+    // A query anchored with '^' shows without it on the line it finds.
+    ASSERT_TRUE(client_.wait_for_preview(showing("│ > " + query.substr(query.starts_with('^') ? 1 : 0)),
+                                         [&] { nudge(*this); }))
+        << screen();
     press({"Enter"});
     // Keys for what comes next would reach this popup while it closes.
     ASSERT_TRUE(wait_for_popup_gone("open>")) << screen();

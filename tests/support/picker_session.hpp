@@ -108,7 +108,13 @@ public:
     // Types the query over the last one at an fzf picker and waits until it shows `count` (by
     // default exactly one line): Enter before that picks nothing. A failed wait fails the test.
     void ask(const std::string& query, const std::string& count = " 1/1");
-    // Open With is up: the command whose entry `query` finds, Enter.
+    // Empties the query of an fzf picker that started with one and waits for the whole list ("N/N").
+    // Until then the line the old query made current stays on screen while fzf matches what is
+    // typed next, and can pass for the line the new query finds: Enter would take whatever fzf had
+    // matched by then. fzf now and then leaves a list stale after the query changed: this and
+    // open_with() then change the query to the same matches and back, and look again.
+    void clear_query();
+    // Open With is up: the command whose entry `query` finds, Enter; the popup gone.
     void open_with(const std::string& query);
 
     // The file and cursor line of the vim that started last, as it started (after its +N); then

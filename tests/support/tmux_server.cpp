@@ -289,6 +289,10 @@ bool TmuxServer::pane_exists(const std::string& pane) const {
 }
 
 bool TmuxServer::runs_jobs() const {
+    return server_runs_jobs([this](const std::vector<std::string>& args) { return tmux(args); });
+}
+
+bool server_runs_jobs(const std::function<RunResult(const std::vector<std::string>&)>& tmux) {
     std::stringstream pids(tmux({"display-message", "-p", "#{pid}", ";", "list-panes", "-a", "-F", "#{pane_pid}"}).out);
     std::string server;
     std::getline(pids, server);
@@ -319,6 +323,10 @@ std::string TmuxServer::pane_option(const std::string& pane, const std::string& 
 
 AttachedClient::AttachedClient(TmuxServer& inner, int width, int height)
     : outer_(width, height, inner.tmpdir(), inner.home()) {
+    // Set where the end-to-end tests are left out (.ci/run's sanitized run): a test that gets here
+    // is one of them without the label.
+    if (std::getenv("VESK_TEST_NO_CLIENT"))
+        throw std::logic_error("this test attaches a client: add it to the end-to-end tests of tests/CMakeLists.txt");
     outer_.tmux_ok({"set-option", "-g", "status", "off"});
     pane_ = outer_.run_in_current_window({real_tmux(), "-L", inner.socket_name(), "attach", "-t", inner.session()},
                                          inner.client_env());

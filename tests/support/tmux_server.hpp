@@ -147,6 +147,8 @@ EnvChanges inside_tmux(const EnvChanges& env);
 // panes' own and what they and the server's jobs (pipe-pane's) started, then the server: a
 // pane's hang-up at kill-server reaches neither a background job nor a process that ignores it.
 void end_tmux_server(const std::function<RunResult(const std::vector<std::string>&)>& tmux);
+// TmuxServer::runs_jobs for the server that `tmux` reaches.
+bool server_runs_jobs(const std::function<RunResult(const std::vector<std::string>&)>& tmux);
 
 // Every process as its /proc/<pid>/stat tells it: the command name, the state ('Z': ended, not
 // reaped), the parent and the session.
