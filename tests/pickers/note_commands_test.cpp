@@ -273,17 +273,21 @@ TEST(NoteCommands, FzfBindingsActOnTheChosenNote) {
     EnvChanges env = notes.env.env();
     env.emplace_back("SHELL", "/bin/sh");
     std::string pane = server.run_in_pane(argv, inside_tmux(env), notes.env.root());
+    // The query line shows a new query while an older list (or an older reload's) still stands below
+    // it: wait for the one hit to be the current line, and for its preview inside the preview's border.
     auto ask = [&](const std::string& query) {
         server.send_keys(pane, {"C-u"});
         server.send_text(pane, query);
+        const std::regex hit("\n> \\./[^\n]*" + query), count("\n  1/1 ");
         return server.wait_for_screen(pane, [&](const std::string& s) {
-            return s.find("> " + query) != std::string::npos && s.find("1/1") != std::string::npos;
+            return s.find("\n> " + query) != std::string::npos && std::regex_search(s, hit) && std::regex_search(s, count);
         });
     };
     for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
         const std::string& name = kHostileNames[i];
         ASSERT_TRUE(ask("word" + std::to_string(i) + "z")) << name << "\n" << server.capture(pane);
-        EXPECT_TRUE(server.wait_for_preview(pane, showing("preview " + std::to_string(i)),
+        const std::regex preview("│ +1 +preview " + std::to_string(i) + " +│");
+        EXPECT_TRUE(server.wait_for_preview(pane, [&](const std::string& s) { return std::regex_search(s, preview); },
                                             [&] { server.send_keys(pane, {"C-r"}); }))
             << server.capture(pane);
         fs::remove(notes.open_log);
