@@ -170,6 +170,10 @@ TEST_F(NoteRoad, DeleteRevealNewNoteAndEscape) {
     // The picker stays, in the mode it was in; nothing to delete is said on the client.
     picker_again("zap");
     ASSERT_TRUE(s.wait_for_text("내용 검색")) << s.screen();
+    // "zap" has no hit left, and its empty list looks like the one asked for: once both notes are
+    // listed, an empty list can only be the new query's.
+    s.press({"C-u"});
+    ASSERT_TRUE(s.wait_for_text(" 2/2")) << s.screen();
     s.ask("nothing matches this", " 0/0");
     s.press({"C-x"});
     EXPECT_TRUE(s.wait_for_text("삭제할 파일이 없습니다.")) << s.screen();
