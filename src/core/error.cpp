@@ -78,6 +78,15 @@ void throw_errno(std::string_view path) { throw SystemError(errno, path); }
 
 void rethrow_with_context(std::string message) { std::throw_with_nested(Error(std::move(message))); }
 
+void throw_with_cause(std::string message, std::string cause) {
+    if (cause.empty()) throw Error(std::move(message));
+    try {
+        throw Error(std::move(cause));
+    } catch (...) {
+        rethrow_with_context(std::move(message));
+    }
+}
+
 std::vector<std::string> error_chain(const std::exception& e) {
     std::vector<std::string> chain;
     walk(e, [&](const std::exception* x) { chain.push_back(x ? message_of(*x) : "unknown error"); });

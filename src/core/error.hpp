@@ -45,6 +45,9 @@ struct SystemError : std::runtime_error {
 
 // Throws Error(message) with the exception being handled as its cause. Call it inside a catch block.
 [[noreturn]] void rethrow_with_context(std::string message);
+// Throws Error(message) with Error(cause) as its cause, or alone when `cause` is empty: a failure
+// and the words the failing program gave for it.
+[[noreturn]] void throw_with_cause(std::string message, std::string cause);
 
 // Runs f; whatever it throws comes back with `message` as the outer context.
 template <class F>

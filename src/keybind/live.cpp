@@ -64,13 +64,7 @@ void apply_all(const std::vector<Change>& changes) {
     if (result.status.success()) return;
 
     const std::string message = "tmux가 단축키를 받아들이지 않았습니다: " + result.status.describe();
-    std::string said(trim(lossy_utf8(result.err + result.out)));
-    if (said.empty()) throw Error(message);
-    try {
-        throw Error(said);
-    } catch (...) {
-        rethrow_with_context(message);
-    }
+    throw_with_cause(message, std::string(trim(lossy_utf8(result.err + result.out))));
 }
 
 }  // namespace vesk::keybind::live

@@ -70,15 +70,10 @@ void Tmux::popup(const std::vector<std::string>& args) const {
     child.err = Stdio::Pipe;
     const Output result = run_child(child);
     if (result.status.success()) return;
-    const std::string said(trim(lossy_utf8(result.err)));
+    std::string said(trim(lossy_utf8(result.err)));
     // Nothing said: the status is the popup program's, which the user has seen in the popup.
     if (said.empty() && result.status.code()) return;
-    if (said.empty()) throw_failed(result.status);
-    try {
-        throw Error(said);
-    } catch (...) {
-        rethrow_with_context("tmux command failed: " + result.status.describe());
-    }
+    throw_with_cause("tmux command failed: " + result.status.describe(), std::move(said));
 }
 
 void Tmux::run_with_input(const std::vector<std::string>& args, std::string_view input) const {
