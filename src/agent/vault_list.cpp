@@ -147,13 +147,10 @@ LinkedPaths linked_paths(const fs::path& root, const std::vector<std::string>& p
     FolderWalk walk(root, FolderWalk::Stay::OnTopFilesystem);
     while (walk.next()) {
         const std::string_view name = walk.name();
-        const std::string_view below = walk.folder_below_top();
         // What rg's globs leave out: git's data, the vault's own files and the ignore patterns
         // (here read as the index reads them).
-        if (name == ".git" || (below.empty() && (name == ".index" || name == ".recent"))) continue;
-        std::string rel(below);
-        if (!rel.empty()) rel += '/';
-        rel += name;
+        if (name == ".git" || (walk.folder_below_top().empty() && (name == ".index" || name == ".recent"))) continue;
+        std::string rel = walk.entry_below_top();
         if (!patterns.empty() && quillbox_ignored(patterns, name, lossy_utf8(rel))) continue;
         switch (walk.kind()) {
             case FolderWalk::Kind::Folder:

@@ -221,6 +221,13 @@ std::string FolderWalk::entry_path() const {
     return path;
 }
 
+std::string FolderWalk::entry_below_top() const {
+    std::string rel(folder_below_top());
+    if (!rel.empty()) rel += '/';
+    rel += name();
+    return rel;
+}
+
 bool FolderWalk::enter() {
     const std::string name(this->name());
     const bool linked = is_link();
@@ -255,11 +262,7 @@ bool FolderWalk::enter() {
         ::close(fd);
         throw SystemError(e, path_text(entry_path()));
     }
-    if (linked) {
-        std::string below(folder_below_top());
-        if (!below.empty()) below += '/';
-        linked_.push_back({below + name});
-    }
+    if (linked) linked_.push_back({entry_below_top()});
     if (!path_.ends_with('/')) path_ += '/';
     path_ += name;
     frame.path_size = path_.size();

@@ -64,10 +64,11 @@ public:
     Kind kind();
     bool is_link() const;
     // The path of the current entry's folder, that path below the top ("" for the top itself),
-    // and the entry's own path.
+    // and the entry's own path, whole and below the top.
     const std::string& folder_path() const { return path_; }
     std::string_view folder_below_top() const;
     std::string entry_path() const;
+    std::string entry_below_top() const;
     // Changes whenever the walk moves into another folder.
     std::size_t folder_serial() const { return serial_; }
 
