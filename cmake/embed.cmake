@@ -1,7 +1,7 @@
 # Compiles files of the distribution into vesk_lib, each as standard base64 of one gzip member, in
-# two tables: the eleven configuration sources in the order Defaults expects, and the support files
-# that setup writes when it has no other copy of one. A generated file is rebuilt when one of its
-# sources changes.
+# two tables: the eleven configuration sources in the order Defaults expects, and the support files,
+# setup's one list of them, which it writes from here when it has no other copy of one. A generated
+# file is rebuilt when one of its sources changes.
 set(VESK_DIST_ASSETS
   .tmux.conf
   .tmux.conf.local

@@ -15,7 +15,8 @@ struct EmbeddedAsset {
 // The eleven sources, in the order .tmux.conf, .tmux.conf.local, then the fragments.
 std::span<const EmbeddedAsset> embedded_assets();
 // The support files setup places under the installation root (lib/, doc/, lists/, the
-// floating-pane layer libexec/vesk/tmux), for a setup that finds no other copy of one.
+// floating-pane layer libexec/vesk/tmux): setup's list of them, and the copy it writes one from
+// when it finds no other.
 std::span<const EmbeddedAsset> embedded_support_files();
 
 // The text of one record, decoded anew: base64, then the gzip member, checked to be UTF-8.

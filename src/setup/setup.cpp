@@ -27,19 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Replaced on every setup: they belong to this version of the distribution. libexec/vesk/tmux is
-// the floating-pane layer that conf.prefix puts first on the tmux server's PATH when the running
-// tmux has no new-pane.
-const char* const kSupportFiles[] = {
-    "lib/vimrc", "lib/general-index-aligner.vim", "lib/grf-index-aligner.vim", "doc/MAPPING.md",
-    "doc/keybindings.itermkeymap", "libexec/vesk/tmux",
-};
-// The user's own once written: only copied where missing.
-const char* const kListFiles[] = {
-    "lists/favorite-dir.list", "lists/find-file-and-exec.list", "lists/git-porcelain.list",
-    "lists/quillbox-ignore.list", "lists/quillbox.list", "lists/launch-app.list",
-    "lists/note-dir.list", "lists/tidewell.list", "lists/session-name.list",
-};
 // The fragments of the linux order, whatever profile this setup is for.
 const char* const kStubFragments[] = {
     "conf.prefix", "conf.common", "conf.session", "conf.window",
@@ -143,36 +130,35 @@ void install_program(const fs::path& exe, const fs::path& target) {
 // A support file missing under the root, written from the copy inside the program: setup run by
 // the installed program (the doctor's fix does that) has no other source, the root being its own.
 // Whatever is there stays. Decoded only here, so no other command pays for it.
-void restore_from_program(const fs::path& root, std::string_view name) {
-    const fs::path to = root / fs::path(name);
+void restore_from_program(const fs::path& to, const EmbeddedAsset& asset) {
     if (exists_no_follow(to)) return;
-    for (const EmbeddedAsset& asset : embedded_support_files()) {
-        if (asset.name != name) continue;
-        // The floating-pane layer is a program tmux runs; the rest are texts, made as a plain write
-        // makes them. The system's error names the file.
-        const std::optional<unsigned> mode = name.starts_with("libexec/") ? std::optional<unsigned>(0755) : std::nullopt;
-        write_file_atomically(to, decode_embedded(asset), mode);
-        return;
-    }
+    // The floating-pane layer is a program tmux runs; the rest are texts, made as a plain write
+    // makes them. The system's error names the file.
+    const std::optional<unsigned> mode = asset.name.starts_with("libexec/") ? std::optional<unsigned>(0755) : std::nullopt;
+    write_file_atomically(to, decode_embedded(asset), mode);
 }
 
-// Copies the support files and the missing lists from `source_root` when it is another folder
-// than the root, and puts back those still missing from the program's own copies; returns how
-// many files were copied from `source_root`.
+// Copies the support files the program carries (their names; only a missing one is decoded) from
+// `source_root` when it is another folder than the root, and puts back those still missing from
+// the program's own copies; returns how many files were copied from `source_root`. Each is
+// replaced on every setup, as it belongs to this version of the distribution (libexec/vesk/tmux is
+// the floating-pane layer that conf.prefix puts first on the tmux server's PATH when the running
+// tmux has no new-pane), except the lists: the user's own once written, only copied where missing.
 int place_support_files(const fs::path& source_root, const fs::path& root) {
     const bool other_source = !same_file(source_root, root);
     int copied = 0;
-    const auto place = [&](const char* name, bool keep_existing) {
-        const fs::path from = source_root / name;
-        const fs::path to = root / name;
-        if (!other_source || !regular_file(from)) return restore_from_program(root, name);
-        if (keep_existing && exists_no_follow(to)) return;
+    for (const EmbeddedAsset& asset : embedded_support_files()) {
+        const fs::path from = source_root / fs::path(asset.name);
+        const fs::path to = root / fs::path(asset.name);
+        if (!other_source || !regular_file(from)) {
+            restore_from_program(to, asset);
+            continue;
+        }
+        if (asset.name.starts_with("lists/") && exists_no_follow(to)) continue;
         with_context(fmt::format("{} 를 {} 로 옮기지 못했습니다.", path_text(from), path_text(to)),
                      [&] { copy_atomically(from, to); });
         ++copied;
-    };
-    for (const char* name : kSupportFiles) place(name, false);
-    for (const char* name : kListFiles) place(name, true);
+    }
     return copied;
 }
 
