@@ -30,9 +30,6 @@ namespace {
 
 constexpr std::uint64_t kDefaultPreviewHeight = 40;
 
-// As the walk opens it: a folder that leads through /proc, or around the project, lists nothing.
-bool is_folder(const fs::path& path) { return walk_top_opens(path); }
-
 std::vector<fs::path> md_files(const fs::path& dir) {
     std::vector<fs::path> files;
     visit_files(dir, find_md_files(files));
@@ -155,7 +152,9 @@ PreviewWindow preview_window_around(std::uint64_t line, std::uint64_t height) {
 
 void tidewell_question_list(const QuestionListArgs& args) {
     fs::path dir(args.dir);
-    if (!is_folder(dir)) return;
+    // Opened as the walk opens its top: a folder that leads through /proc, or around the project,
+    // lists nothing.
+    if (!walk_top_opens(dir)) return;
     std::vector<fs::path> paths = questions_matching(dir, args.query.value_or(""));
     sort_paths_reverse(paths);
     std::string out;
@@ -185,7 +184,7 @@ void tidewell_question_preview(const QuestionPreviewArgs& args) {
 
 void tidewell_question_select(const QuestionSelectArgs& args) {
     fs::path dir(args.dir);
-    if (!is_folder(dir)) return;
+    if (!walk_top_opens(dir)) return;
     if (!which("fzf")) return;
     const FzfCommand picker = question_fzf_command(
         vesk_bin(Tmux()), dir,
