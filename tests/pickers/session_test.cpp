@@ -143,6 +143,7 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     write_text(list, "fromtree | /tmp\n");
     s.press({"M-Tab"});
     ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text(count + "/" + count)) << s.screen();
     s.press({"C-n"});
     EXPECT_TRUE(s.wait_for_text("[ Session Create ]")) << s.screen();
     EXPECT_TRUE(s.wait_for_text("fromtree")) << s.screen();
