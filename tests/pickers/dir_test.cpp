@@ -78,6 +78,8 @@ TEST_F(DirRoad, FavouriteTypesCdForEveryName) {
     write_text(list, "/nonexistent\n");
     s.press({"M-d"});
     ASSERT_TRUE(s.wait_for_text("fav>")) << s.screen();
+    // Enter takes the current line, and there is none until fzf has read its list.
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
     s.press({"Enter"});
     EXPECT_TRUE(s.wait_for_text("디렉토리가 존재하지 않습니다: /nonexistent")) << s.screen();
     s.press({"q"});

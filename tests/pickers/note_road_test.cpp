@@ -130,6 +130,7 @@ TEST_F(NoteRoad, ByNameAndByContentInVimThenThePaneCloses) {
     s.ask("needle");
     s.press({"Enter"});
     ASSERT_TRUE(s.wait_for_text("open> vim")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("│ > vim")) << s.screen();
     s.press({"Enter"});
     ASSERT_TRUE(s.wait_for_text("needle here")) << s.screen();
     EXPECT_EQ(vim_at(), (std::pair<std::string, int>{(notes / "sub" / "todo.md").string(), 4})) << s.screen();
