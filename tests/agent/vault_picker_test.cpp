@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "agent/question_picker.hpp"
 #include "agent/vault_picker.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
@@ -20,19 +19,6 @@ using namespace vesk::test;
 
 const QuillboxRunFzfArgs kFiles{"/t/qbox-x/qbox-mode", "/t/qbox-x/qbox-query", "/t/qbox-x/qbox-move-source",
                                 "/t/qbox-x/qbox-prev-mode"};
-
-// fzf fills its placeholders inside shell quotes too: a path holding one, quoted into a command,
-// would run the line fzf put there. Paths reach the commands only through the environment.
-TEST(FzfCommands, NoPathStandsInACommand) {
-    const std::string odd = "/t/x'{}{q}{+}{1}{n}'";
-    const QuillboxRunFzfArgs files{odd + "/mode", odd + "/query", odd + "/source", odd + "/prev"};
-    for (const FzfCommand& c :
-         {quillbox_fzf_command(odd + "/vesk", files), quillbox_import_fzf_command(odd + "/vesk", odd, odd + "/mode"),
-          question_fzf_command(odd + "/vesk", odd, {"--prompt=p> "}, {"--preview-window=right"})}) {
-        for (const std::string& arg : c.args) EXPECT_EQ(arg.find("/t/x"), std::string::npos) << arg;
-        EXPECT_TRUE(std::any_of(c.env.begin(), c.env.end(), [&](const auto& v) { return v.second == odd + "/vesk"; }));
-    }
-}
 
 TEST(VaultPicker, FzfTakesEveryBindingOneKeyEach) {
     const std::vector<std::string> args = quillbox_fzf_command("/z/bin/vesk", kFiles).args;

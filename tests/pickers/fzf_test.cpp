@@ -2,6 +2,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
+#include "agent/question_picker.hpp"
+#include "agent/vault_picker.hpp"
 #include "core/error.hpp"
 #include "pickers/dir.hpp"
 #include "pickers/fzf.hpp"
@@ -123,13 +127,21 @@ TEST(Fzf, PaneRunEndsWithThePickerAndGivesTheTerminalBack) {
 }
 
 // fzf fills its placeholders inside shell quotes too: a path holding one, quoted into a command,
-// would run the line fzf put there. Paths reach the commands only through the environment; the
-// log search's header is only shown, never run.
+// would run the line fzf put there. Every picker's paths, its program's too, reach its commands
+// only through the environment; the log search's header is only shown, never run.
 TEST(FzfCommands, NoPathStandsInACommand) {
-    const std::string odd = "/t/x'{}{q}{+}{1}{n}'";
-    for (const FzfCommand& c : {pickers::dir_popup_fzf_command(odd), pickers::log_search_fzf_command(odd, odd + "/a.log")}) {
+    const std::string odd = "/t/x'{}{q}{+}{1}{n}'", bin = odd + "/vesk";
+    const agent::QuillboxRunFzfArgs files{odd + "/mode", odd + "/query", odd + "/source", odd + "/prev"};
+    // Each with the program's path, or the directory picker's root, among its variables.
+    const std::pair<FzfCommand, std::string> cases[] = {
+        {agent::quillbox_fzf_command(bin, files), bin},
+        {agent::quillbox_import_fzf_command(bin, odd, odd + "/mode"), bin},
+        {agent::question_fzf_command(bin, odd, {"--prompt=p> "}, {"--preview-window=right"}), bin},
+        {pickers::log_search_fzf_command(bin, odd + "/a.log"), bin},
+        {pickers::dir_popup_fzf_command(odd), odd}};
+    for (const auto& [c, carried] : cases) {
         for (std::size_t i = 0; i < c.args.size(); ++i)
             if (i == 0 || c.args[i - 1] != "--header") EXPECT_EQ(c.args[i].find("/t/x"), std::string::npos) << c.args[i];
-        EXPECT_TRUE(std::any_of(c.env.begin(), c.env.end(), [&](const auto& v) { return v.second == odd; }));
+        EXPECT_TRUE(std::any_of(c.env.begin(), c.env.end(), [&](const auto& v) { return v.second == carried; })) << carried;
     }
 }
