@@ -46,15 +46,7 @@ void quillbox_import_list() {
     }
 
     const PrivateStateFile mode("qbox-import-mode", "index-search\n");
-    const FzfCommand picker = quillbox_import_fzf_command(vesk_bin(tmux), root, mode.path().native());
-    ChildCommand fzf("fzf", picker.args);
-    fzf.in = Stdio::Pipe;
-    fzf.out = Stdio::Pipe;
-    fzf.err = Stdio::Inherit;  // fzf draws its screen there
-    fzf.end_on_signal = true;  // never left on the terminal without us
-    fzf.set_env("SHELL", "/bin/sh");
-    fzf.env.insert(fzf.env.end(), picker.env.begin(), picker.env.end());
-    Output out = run_child(fzf, lines);
+    const Output out = run_vault_fzf(quillbox_import_fzf_command(vesk_bin(tmux), root, mode.path().native()), lines);
     const std::optional<int> code = out.status.code();
     if (code == 2) throw Error("fzf가 실패했습니다: " + out.status.describe());
     if (code != 0) throw ExitCode(1);

@@ -104,6 +104,18 @@ std::optional<std::string> quillbox_move_source(std::string_view prev_mode, std:
 
 bool is_vault_choice(std::string_view line) { return !trim(line).empty() && line != kNoMatchingVaults; }
 
+Output run_vault_fzf(const FzfCommand& picker, std::string_view input) {
+    ChildCommand fzf("fzf", picker.args);
+    fzf.in = Stdio::Pipe;
+    fzf.out = Stdio::Pipe;
+    fzf.err = Stdio::Inherit;  // fzf draws its screen there
+    fzf.end_on_signal = true;  // never left on the terminal without us
+    // The bindings are POSIX shell: run them with sh whatever the user's login shell is.
+    fzf.set_env("SHELL", "/bin/sh");
+    fzf.env.insert(fzf.env.end(), picker.env.begin(), picker.env.end());
+    return run_child(fzf, input);
+}
+
 std::optional<QuillboxPass> quillbox_run_fzf(const QuillboxRunFzfArgs& files) {
     require_tmux("tmux 세션에서만 실행할 수 있습니다.");
     Tmux tmux;
@@ -113,16 +125,7 @@ std::optional<QuillboxPass> quillbox_run_fzf(const QuillboxRunFzfArgs& files) {
     const fs::path recent = root / ".recent";
     ::close(open_for_append(recent));
 
-    const FzfCommand picker = quillbox_fzf_command(vesk_bin(tmux), files);
-    ChildCommand fzf("fzf", picker.args);
-    fzf.in = Stdio::Null;
-    fzf.out = Stdio::Pipe;
-    fzf.err = Stdio::Inherit;  // fzf draws its screen there
-    fzf.end_on_signal = true;  // never left on the terminal without us
-    // The bindings are POSIX shell: run them with sh whatever the user's login shell is.
-    fzf.set_env("SHELL", "/bin/sh");
-    fzf.env.insert(fzf.env.end(), picker.env.begin(), picker.env.end());
-    Output out = run_child(fzf);
+    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), files));
     const std::optional<int> code = out.status.code();
     // 0 a choice, 1 no match (the create keys accept on an empty list), 130 the user left.
     if (code == 130 || out.status.signal()) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "agent/quillbox.hpp"
 #include "agent/vault_selection.hpp"
+#include "core/process.hpp"
 #include "pickers/fzf.hpp"
 
 namespace vesk::agent {
@@ -37,6 +38,10 @@ FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs
 // picker line in the mode that `mode_file` names (index-search).
 FzfCommand quillbox_import_fzf_command(const std::string& bin, const std::filesystem::path& root,
                                        const std::string& mode_file);
+
+// fzf for one of the vault's pickers over `input`, its screen on standard error and ended with the
+// program: what it printed and how it ended.
+Output run_vault_fzf(const FzfCommand& picker, std::string_view input = {});
 
 // A pass read from fzf's standard output, the mode file's text and the query file's text; nothing
 // when the user left without a choice.
