@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kDefaultPreviewHeight = 40;
-
 std::vector<fs::path> md_files(const fs::path& dir) {
     std::vector<fs::path> files;
     visit_files(dir, find_md_files(files));
@@ -135,11 +133,6 @@ std::string question_row(const fs::path& path) {
 
 void sort_paths_reverse(std::vector<fs::path>& paths) {
     std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) { return b < a; });
-}
-
-std::uint64_t preview_height(const std::optional<std::string>& value) {
-    if (!value) return kDefaultPreviewHeight;
-    return parse_line_number(*value).value_or(kDefaultPreviewHeight);
 }
 
 PreviewWindow preview_window_around(std::uint64_t line, std::uint64_t height) {

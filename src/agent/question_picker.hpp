@@ -41,8 +41,6 @@ std::string row_path(std::string_view row);
 std::string question_row(const std::filesystem::path& path);
 // Newest first: descending by path components, equal paths in their order.
 void sort_paths_reverse(std::vector<std::filesystem::path>& paths);
-// FZF_PREVIEW_LINES read as an unsigned decimal (one leading '+' allowed); 40 otherwise.
-std::uint64_t preview_height(const std::optional<std::string>& value);
 // The lines a preview shows around a hit on `line` (1-based).
 struct PreviewWindow {
     std::uint64_t first = 1;

@@ -23,7 +23,14 @@ std::optional<std::size_t> line_start(std::string_view bytes, std::uint64_t line
     return at;
 }
 
+constexpr std::uint64_t kDefaultPreviewHeight = 40;
+
 }  // namespace
+
+std::uint64_t preview_height(const std::optional<std::string>& value) {
+    if (!value) return kDefaultPreviewHeight;
+    return parse_line_number(*value).value_or(kDefaultPreviewHeight);
+}
 
 std::optional<FileHead> preview_head(const std::filesystem::path& path) {
     try {

@@ -22,6 +22,10 @@ struct FileWindow {
     std::optional<std::uint64_t> highlight;
 };
 
+// The preview window's height as fzf tells it in FZF_PREVIEW_LINES (`value`): an unsigned decimal,
+// one leading '+' allowed; 40 when unset or not such a number.
+std::uint64_t preview_height(const std::optional<std::string>& value);
+
 // The file as far as a preview reads it; none when it is no regular file (a FIFO would hang the
 // preview, a device never ends) or cannot be read.
 std::optional<FileHead> preview_head(const std::filesystem::path& path);

@@ -1,9 +1,5 @@
 // The finder's list commands that fzf runs on every keystroke (`finder mf-search`, `git-search`)
 // and its mode switches (`mf-toggle`, `git-toggle`).
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -16,6 +12,8 @@
 #include "core/process.hpp"
 #include "pickers/finder.hpp"
 #include "pickers/finder_lines.hpp"
+#include "pickers/hit_lines.hpp"
+#include "pickers/note_files.hpp"
 #include "pickers/note_lines.hpp"
 #include "pickers/text.hpp"
 #include "pickers/walkers.hpp"
@@ -25,53 +23,6 @@ namespace vesk::pickers {
 namespace fs = std::filesystem;
 
 namespace {
-
-// About this much of a content hit's line is shown (bytes here, rg's own count in rg's cut): fzf
-// has a line of the screen for it and the preview shows the file, while a line may be a whole file
-// (minified code, a dump).
-constexpr std::size_t kHitTextBytes = 1024;
-
-// fzf has stopped reading (a newer keystroke replaced this list): nothing more is wanted.
-struct ReaderGone {};
-
-// Standard output in large writes. The list goes out while it is made, so that fzf shows the
-// first lines at once and no tree is ever held whole.
-class ListWriter {
-public:
-    ~ListWriter() {
-        try {
-            flush();
-        } catch (...) {
-        }
-    }
-    std::string& buffer() { return buf_; }
-    void add(std::string_view text) {
-        buf_.append(text);
-        if (buf_.size() >= kFlushAt) flush();
-    }
-    // Called after each line: writes once enough has gathered.
-    void line_done() {
-        if (buf_.size() >= kFlushAt) flush();
-    }
-    void flush() {
-        std::string_view rest = buf_;
-        while (!rest.empty()) {
-            ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                buf_.clear();
-                if (errno == EPIPE) throw ReaderGone{};
-                throw_errno();
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        buf_.clear();
-    }
-
-private:
-    static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
-    std::string buf_;
-};
 
 std::string read_mode_or(const std::string& file, std::string_view fallback) {
     try {
@@ -94,61 +45,11 @@ void add_name(ListWriter& out, std::string_view query, std::string_view name) {
     out.line_done();
 }
 
-// Reads the child's standard output in chunks and hands each to `take`, which keeps what it has
-// not used yet; the child is stopped when the reader goes away.
-template <class Take>
-void stream_output(Child& child, Take&& take) {
-    std::string pending;
-    char chunk[1 << 16];
-    try {
-        for (;;) {
-            ssize_t n = ::read(child.stdout_fd(), chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw_errno();
-            if (n == 0) break;
-            pending.append(chunk, static_cast<std::size_t>(n));
-            take(pending, false);
-        }
-        take(pending, true);
-    } catch (...) {
-        child.kill();
-        child.wait();
-        throw;
-    }
-    child.wait();
-}
-
-// ripgrep's hits of the query below the working directory as "file<TAB>line<TAB>text" lines. The
-// query is a pattern, never an option (-e); --null ends each file name, so a name holding ':' or a
-// line feed is never split into another file; no colour codes, which fzf would show as text. A
-// long line comes cut, with rg's note of the cut.
+// ripgrep's hits of the query below the working directory as "file<TAB>line<TAB>text" lines, a long
+// line cut, with rg's note of the cut.
 void content_hits(ListWriter& out, const std::string& query) {
-    ChildCommand rg("rg", {"--line-number", "--with-filename", "--no-heading", "--color=never", "--smart-case",
-                           "--null", "--max-columns", std::to_string(kHitTextBytes), "--max-columns-preview",
-                           "-e", query});
-    // Standard input on /dev/null: rg then searches the working directory, names without "./".
-    rg.in = Stdio::Null;
-    rg.out = Stdio::Pipe;
-    rg.err = Stdio::Null;
-    Child child = Child::spawn(rg);
-    stream_output(child, [&](std::string& pending, bool at_end) {
-        // Complete records only: "file NUL line:text LF" (the name itself may hold a line feed).
-        std::size_t done = 0;
-        for (;;) {
-            std::size_t nul = pending.find('\0', done);
-            if (nul == std::string::npos) break;
-            std::size_t end = pending.find('\n', nul + 1);
-            if (end == std::string::npos) {
-                if (!at_end) break;
-                end = pending.size();
-            }
-            for (const auto& hit : parse_rg_null_hits(std::string_view(pending).substr(done, end - done))) {
-                out.add(note_content_line(hit));
-            }
-            done = end < pending.size() ? end + 1 : end;
-        }
-        pending.erase(0, done);
-    });
+    rg_content_hits(query, {"--line-number", "--with-filename", "--smart-case"}, {},
+                    [&](const NoteContentHit& hit) { out.add(note_content_line(hit)); });
 }
 
 // The files git reports as changed (unstaged and staged) or untracked, relative to the top level,
@@ -179,77 +80,6 @@ std::vector<std::string> git_changed_files(const std::string& top) {
     return files;
 }
 
-// The lines of ugrep's output as they come, each with its first `fields` TAB-separated fields whole
-// and at most kHitTextBytes of the text after them (cut where a character starts); the rest of a
-// line is passed over, never held.
-class HitLines {
-public:
-    explicit HitLines(std::size_t fields) : fields_(fields) {}
-
-    // Takes the next piece of output; each line that ends in it goes to `emit`, without its LF.
-    template <class Emit>
-    void take(std::string_view piece, Emit&& emit) {
-        for (;;) {
-            const std::size_t lf = piece.find('\n');
-            keep(piece.substr(0, lf));
-            if (lf == std::string_view::npos) return;
-            end_line(emit);
-            piece.remove_prefix(lf + 1);
-        }
-    }
-    // The output has ended: a last line without its LF is a line too.
-    template <class Emit>
-    void finish(Emit&& emit) {
-        if (!line_.empty() || cut_) end_line(emit);
-    }
-
-private:
-    static bool continues_a_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-    void keep(std::string_view part) {
-        while (!cut_ && !part.empty()) {
-            if (tabs_ < fields_) {
-                // A name from git has no TAB (others are searched one by one, under an escaped name).
-                const std::size_t tab = part.find('\t');
-                const std::size_t take = tab == std::string_view::npos ? part.size() : tab + 1;
-                line_.append(part.substr(0, take));
-                part.remove_prefix(take);
-                if (tab != std::string_view::npos && ++tabs_ == fields_) text_at_ = line_.size();
-                // Not a hit line (no name is that long): kept no further.
-                if (tabs_ < fields_ && line_.size() > PATH_MAX) cut_ = true;
-                continue;
-            }
-            const std::size_t room = text_at_ + kHitTextBytes - line_.size();
-            if (part.size() <= room) {
-                line_.append(part);
-                return;
-            }
-            line_.append(part.substr(0, room));
-            // A character the cut would split goes whole, also one begun in an earlier piece.
-            if (continues_a_character(part[room])) {
-                while (line_.size() > text_at_ && continues_a_character(line_.back())) line_.pop_back();
-                if (line_.size() > text_at_) line_.pop_back();
-            }
-            cut_ = true;
-        }
-    }
-    template <class Emit>
-    void end_line(Emit&& emit) {
-        if (line_.ends_with('\r')) line_.pop_back();
-        emit(std::string_view(line_));
-        line_.clear();
-        tabs_ = 0;
-        text_at_ = 0;
-        cut_ = false;
-    }
-
-    std::size_t fields_;
-    std::string line_;
-    std::size_t tabs_ = 0;
-    std::size_t text_at_ = 0;
-    bool cut_ = false;
-};
-
 // A name that ugrep's "%f" prints as fzf shows it: nothing escaped, no TAB or line break.
 bool plain_name(std::string_view name) { return encode_note_name(name) == name; }
 
@@ -270,11 +100,13 @@ void ugrep_hits(ListWriter& out, const std::string& top, const std::vector<std::
             out.add(prefix);
             out.add(line);
             out.add("\n");
+            return true;
         };
         stream_output(child, [&](std::string& pending, bool at_end) {
             lines.take(pending, emit);
             pending.clear();
             if (at_end) lines.finish(emit);
+            return true;
         });
     };
     // Names that print as they are go to one ugrep (in batches that fit a command line); any other

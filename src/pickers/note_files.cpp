@@ -10,6 +10,7 @@
 #include "core/files.hpp"
 #include "core/quote.hpp"
 #include "core/text.hpp"
+#include "pickers/hit_lines.hpp"
 #include "pickers/state_files.hpp"
 #include "pickers/tools.hpp"
 #include "tmux/tmux.hpp"
@@ -67,15 +68,40 @@ std::vector<std::string> note_files_below(const std::string& dir, std::string& l
     return run_lister(ChildCommand("find", {listed_dir, "-type", "f", "-print0"}));
 }
 
-std::optional<std::vector<NoteContentHit>> rg_content_hits(std::string_view query, const std::vector<std::string>& extra,
-                                                           const std::optional<std::string>& cwd) {
-    if (!which("rg")) return std::nullopt;
-    ChildCommand rg("rg", extra);
+void rg_content_hits(std::string_view query, const std::vector<std::string>& options,
+                     const std::vector<std::string>& paths, const std::function<void(const NoteContentHit&)>& each,
+                     const std::optional<std::string>& cwd) {
+    ChildCommand rg("rg", options);
     // The query goes after -e: as a free word rg would take "--pre=rm" for an option and run rm
-    // on every file it searches.
-    rg.arg("--no-heading").arg("--color=never").arg("--null").arg("-e").arg(std::string(query)).arg(".");
+    // on every file it searches. --null ends each file name, so a name holding ':' or a line feed
+    // is never split into another file; no colour codes, which fzf would show as text.
+    rg.args.insert(rg.args.end(), {"--no-heading", "--color=never", "--null"});
+    for (std::string& option : rg_cut_options()) rg.arg(std::move(option));
+    rg.arg("-e").arg(std::string(query));
+    rg.args.insert(rg.args.end(), paths.begin(), paths.end());
     if (cwd) rg.dir(*cwd);
-    return parse_rg_null_hits(command_output_allow_failure(rg));
+    // Standard input on /dev/null: without a path rg then searches the working directory.
+    rg.in = Stdio::Null;
+    rg.out = Stdio::Pipe;
+    rg.err = Stdio::Null;
+    Child child = Child::spawn(rg);
+    stream_output(child, [&](std::string& pending, bool at_end) {
+        // Complete records only: "file NUL line:text LF" (the name itself may hold a line feed).
+        std::size_t done = 0;
+        for (;;) {
+            std::size_t nul = pending.find('\0', done);
+            if (nul == std::string::npos) break;
+            std::size_t end = pending.find('\n', nul + 1);
+            if (end == std::string::npos) {
+                if (!at_end) break;
+                end = pending.size();
+            }
+            for (const auto& hit : parse_rg_null_hits(std::string_view(pending).substr(done, end - done))) each(hit);
+            done = end < pending.size() ? end + 1 : end;
+        }
+        pending.erase(0, done);
+        return true;
+    });
 }
 
 std::optional<NoteTarget> note_file_and_line_from_args(const NoteSelectionArgs& args) {

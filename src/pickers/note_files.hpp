@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +26,12 @@ std::vector<std::string> note_files(bool include_hidden);
 // receives that text.
 std::vector<std::string> note_files_below(const std::string& dir, std::string& listed_dir);
 
-// ripgrep's hits of the query (a pattern, never an option) in "." of `cwd` (the working directory
-// when none), with `extra` arguments before the query. Nothing when rg is not on PATH; a rg that
-// cannot start throws.
-std::optional<std::vector<NoteContentHit>> rg_content_hits(std::string_view query, const std::vector<std::string>& extra,
-                                                           const std::optional<std::string>& cwd = std::nullopt);
+// Hands `each` ripgrep's hits of the query (a pattern, never an option) as rg prints them: rg runs
+// in `cwd` (the working directory when none) with `options` before the query and `paths` after it,
+// and each hit's text comes cut as rg_cut_options cuts it. A rg that cannot start throws.
+void rg_content_hits(std::string_view query, const std::vector<std::string>& options,
+                     const std::vector<std::string>& paths, const std::function<void(const NoteContentHit&)>& each,
+                     const std::optional<std::string>& cwd = std::nullopt);
 
 // The note a picker's binding names with ROOT_DIR_FILE, MODE_FILE and the selected line's words.
 struct NoteTarget {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/command.hpp"
 #include "core/files.hpp"
 #include "pickers/note.hpp"
 #include "pickers/note_files.hpp"
@@ -32,8 +33,9 @@ void note_list_command(const NoteListArgs& args) {
             if (query.empty() || subsequence_match(query, line)) out += line + "\n";
         }
     } else if (!query.empty()) {
-        if (auto hits = rg_content_hits(query, {"--hidden", "-H", "--line-number"})) {
-            for (const auto& hit : *hits) out += note_content_line(hit);
+        if (which("rg")) {
+            rg_content_hits(query, {"--hidden", "-H", "--line-number"}, {"."},
+                            [&](const NoteContentHit& hit) { out += note_content_line(hit); });
         }
     } else {
         for (const auto& file : note_files(true)) out += encode_note_name(file) + "\n";
@@ -52,10 +54,9 @@ void note_search_content_command(const NoteSearchContentArgs& args) {
     if (!std::filesystem::is_directory(args.dir, ec)) return;
     std::string out;
     if (args.query && !args.query->empty()) {
-        auto hits = rg_content_hits(*args.query, {"-H", "--line-number", "--glob", "!.git/*", "--glob", "!node_modules/*"},
-                                    args.dir);
-        if (hits) {
-            for (const auto& hit : *hits) out += search_content_hit_line(args.dir, hit);
+        if (which("rg")) {
+            rg_content_hits(*args.query, {"-H", "--line-number", "--glob", "!.git/*", "--glob", "!node_modules/*"}, {"."},
+                            [&](const NoteContentHit& hit) { out += search_content_hit_line(args.dir, hit); }, args.dir);
         }
     } else {
         std::string listed_dir;

@@ -26,7 +26,6 @@ namespace vesk::pickers {
 
 namespace {
 
-constexpr std::uint64_t kDefaultWindow = 40;
 constexpr std::uint64_t kHitWindow = 30;
 
 // The lines shown, 1-based and inclusive; no `last` runs to the end of the file.
@@ -44,8 +43,7 @@ Span around(std::uint64_t line, std::uint64_t window) {
 // Nothing when the window has no line at all. Line 0 names no line.
 std::optional<Span> preview_span(std::uint64_t line) {
     if (env_var("VESK_PREVIEW_SPAN") == "file") return line > 0 ? around(line, kHitWindow) : Span{};
-    std::uint64_t window = kDefaultWindow;
-    if (auto text = env_var("FZF_PREVIEW_LINES")) window = parse_line_number(*text).value_or(kDefaultWindow);
+    const std::uint64_t window = preview_height(env_var("FZF_PREVIEW_LINES"));
     if (window == 0) return std::nullopt;
     return line > 0 ? around(line, window) : Span{1, window};
 }

@@ -7,13 +7,16 @@
 #include <optional>
 
 #include "core/command.hpp"
+#include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/folder_walk.hpp"
 #include "core/git.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
+#include "pickers/file_preview.hpp"
 #include "pickers/fzf.hpp"
+#include "pickers/hit_lines.hpp"
 #include "pickers/picker_tmux.hpp"
 #include "pickers/shell_log.hpp"
 #include "pickers/walkers.hpp"
@@ -55,31 +58,133 @@ private:
     int fd_;
 };
 
-// The log's last lines; a tail that fails is an error.
-void print_tail(const OpenLog& log, const char* lines) {
-    std::fflush(stdout);
-    ChildCommand tail("tail", {"-n", lines});
-    tail.stdin_from(log.near_end());
-    const ExitStatus status = Child::spawn(tail).wait();
-    if (!status.success()) throw Error("command failed: " + status.describe());
-}
-
-// rg (else grep) over the log, printing straight to standard output. The query is data: after -e,
-// so a query such as "--pre=cmd" is a pattern, never an option.
-ExitStatus search(const OpenLog& log, const std::string& query, bool preview) {
-    std::fflush(stdout);
-    ChildCommand c;
-    if (which("rg")) {
-        c = ChildCommand("rg", {"-n"});
-        if (preview) c.args.insert(c.args.end(), {"--color=always", "-C", "2"});
-        else c.args.insert(c.args.end(), {"--no-heading", "--color=never"});
-    } else {
-        c = ChildCommand("grep", {"-n"});
-        if (preview) c.args.insert(c.args.end(), {"-C", "2"});
-    }
+// rg (else grep) over the log with line numbers and the options for the one found. The query is
+// data: after -e, so a query such as "--pre=cmd" is a pattern, never an option.
+ChildCommand search_command(const OpenLog& log, const std::string& query, std::vector<std::string> rg_options,
+                            std::vector<std::string> grep_options) {
+    const bool rg = which("rg").has_value();
+    ChildCommand c(rg ? "rg" : "grep", {"-n"});
+    const std::vector<std::string>& options = rg ? rg_options : grep_options;
+    c.args.insert(c.args.end(), options.begin(), options.end());
     c.args.insert(c.args.end(), {"-e", query, "--", "-"});
     c.stdin_from(log.rewound());
-    return Child::spawn(c).wait();
+    return c;
+}
+
+// The child's lines as they come, each cut after `bytes`, handed to `each` until it wants no more
+// (returns false); the child is then stopped. Its status, nothing when it was stopped.
+template <class Each>
+std::optional<ExitStatus> each_line(ChildCommand c, std::size_t bytes, Each&& each) {
+    c.out = Stdio::Pipe;
+    Child child = Child::spawn(c);
+    HitLines lines(0, bytes);
+    return stream_output(child, [&](std::string& pending, bool at_end) {
+        const bool more = lines.take(pending, each);
+        pending.clear();
+        if (more && at_end) lines.finish(each);
+        return more;
+    });
+}
+
+// The preview's window: fzf's height of it, within what a terminal can be.
+std::uint64_t preview_rows() {
+    constexpr std::uint64_t kMostRows = 1000;
+    return std::min(preview_height(env_var("FZF_PREVIEW_LINES")), kMostRows);
+}
+
+// rg's note at the end of a line it cut (rg_cut_options).
+constexpr std::string_view kRgCutNote = " [... omitted end of long line]";
+
+// The shown lines of rg's preview ("N:hit", "N-context", "--") with rg's colours: the line number
+// green, the matches of a hit bold red. rg finds every match of a line before it colours one, and
+// one line of a log may hold millions: its colours go on the cut lines instead, from a second rg
+// over their text alone. When that rg fails the lines stay plain.
+std::vector<std::string> coloured(const std::string& query, std::vector<std::string> lines) {
+    struct Parts {
+        std::string_view number, mark, text, note;
+    };
+    std::vector<Parts> parts;
+    std::string hits;
+    for (const std::string& line : lines) {
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || (line[digits] != ':' && line[digits] != '-')) {
+            parts.push_back({{}, {}, line, {}});
+            continue;
+        }
+        std::string_view text = std::string_view(line).substr(digits + 1), note;
+        if (text.ends_with(kRgCutNote)) {
+            note = text.substr(text.size() - kRgCutNote.size());
+            text.remove_suffix(note.size());
+        }
+        parts.push_back({std::string_view(line).substr(0, digits), std::string_view(line).substr(digits, 1), text, note});
+        if (line[digits] == ':') hits.append(text).append("\n");
+    }
+    // --passthru prints every line given, a match or not (its status only tells whether one was).
+    ChildCommand rg("rg", {"--color=always", "--passthru", "--no-line-number", "-e", query, "--", "-"});
+    rg.in = Stdio::Pipe;
+    rg.out = Stdio::Pipe;
+    rg.err = Stdio::Null;
+    std::vector<std::string> painted;
+    try {
+        if (!hits.empty()) painted = split_lines(run_child(rg, hits).out);
+    } catch (const SystemError&) {
+    }
+    const bool paint = painted.size() == static_cast<std::size_t>(std::count(hits.begin(), hits.end(), '\n'));
+    std::vector<std::string> shown;
+    std::size_t hit = 0;
+    for (const Parts& p : parts) {
+        if (p.number.empty()) {
+            shown.emplace_back(p.text);
+            continue;
+        }
+        std::string line = "\x1b[0m\x1b[32m" + std::string(p.number) + "\x1b[0m" + std::string(p.mark);
+        line += p.mark == ":" && paint ? painted[hit] : std::string(p.text);
+        if (p.mark == ":") ++hit;
+        shown.push_back(line + std::string(p.note));
+    }
+    return shown;
+}
+
+// The hits that fill the preview's window, with two lines of context; false when the search found
+// none or failed. rg stops after as many hits as the window has lines, and each line comes cut.
+bool print_hits(const OpenLog& log, const std::string& query, std::uint64_t rows, ListWriter& out) {
+    const std::string most = std::to_string(rows);
+    std::vector<std::string> rg_options = {"--color=never", "-C", "2", "-m", most};
+    for (std::string& option : rg_cut_options()) rg_options.push_back(std::move(option));
+    const ChildCommand search = search_command(log, query, rg_options, {"-C", "2", "-m", most});
+    const bool rg = search.program == "rg";
+    std::vector<std::string> lines;
+    // rg's own cut comes first: this only bounds what it would leave whole.
+    const std::optional<ExitStatus> status = each_line(search, rg ? 2 * kHitTextBytes : kHitTextBytes,
+                                                       [&](std::string_view line) {
+                                                           lines.emplace_back(line);
+                                                           return lines.size() < rows;
+                                                       });
+    if (rg && !lines.empty()) lines = coloured(query, std::move(lines));
+    for (const std::string& line : lines) {
+        out.add(line);
+        out.add("\n");
+    }
+    return !status || status->success();
+}
+
+// The log's last lines: straight to standard output, or through `cut_into`, each line cut. A tail
+// that fails is an error.
+void print_tail(const OpenLog& log, const char* lines, ListWriter* cut_into = nullptr) {
+    ChildCommand tail("tail", {"-n", lines});
+    tail.stdin_from(log.near_end());
+    std::optional<ExitStatus> status;
+    if (cut_into) {
+        status = each_line(tail, kHitTextBytes, [&](std::string_view line) {
+            cut_into->add(line);
+            cut_into->add("\n");
+            return true;
+        });
+    } else {
+        std::fflush(stdout);
+        status = Child::spawn(tail).wait();
+    }
+    if (status && !status->success()) throw Error("command failed: " + status->describe());
 }
 
 }  // namespace
@@ -152,13 +257,21 @@ void log_search_query(const LogSearchArgs& args) {
         // No such file: as no match, an empty list for fzf. Anything but a regular file is refused.
         return;
     }
-    search(*log, *args.query, false);
+    std::fflush(stdout);
+    Child::spawn(search_command(*log, *args.query, {"--no-heading", "--color=never"}, {})).wait();
 }
 
 void log_search_preview(const LogSearchArgs& args) {
     const OpenLog log(args.file);
-    if (!args.query || args.query->empty()) return print_tail(log, "200");
-    if (!search(log, *args.query, true).success()) print_tail(log, "200");
+    const std::uint64_t rows = preview_rows();
+    if (rows == 0) return;
+    ListWriter out;
+    try {
+        if (!args.query || args.query->empty() || !print_hits(log, *args.query, rows, out)) print_tail(log, "200", &out);
+        out.flush();
+    } catch (const ReaderGone&) {
+        // fzf shows a newer preview.
+    }
 }
 
 }  // namespace vesk::pickers

@@ -10,6 +10,7 @@
 #include "agent_panes.hpp"
 #include "core/command.hpp"
 #include "core/error.hpp"
+#include "pickers/file_preview.hpp"
 
 namespace vesk::agent {
 namespace {

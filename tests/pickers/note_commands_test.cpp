@@ -241,6 +241,25 @@ TEST(NoteCommands, SearchContentLinesAndListing) {
     }
 }
 
+TEST(NoteCommands, HitsOfALongLineComeCutWithTheirFields) {
+    // Both printed the whole line: a megabyte here, for one hit.
+    Notes notes;
+    std::string milk;
+    for (int i = 0; i < 200000; ++i) milk += "milk ";
+    write_text(notes.dir / "big.md", "x\n" + milk + "\n");
+    const Lines listed = body(notes.list("content", "milk"), kHits);
+    ASSERT_EQ(listed.size(), 1u);
+    const auto hit = pickers::parse_note_mf_line(*listed.begin());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->file, "./big.md");
+    EXPECT_EQ(hit->line, "2");
+    EXPECT_LT(listed.begin()->size(), 1200u);
+    const std::string found = notes.env.run({"note", "search-content", notes.dir.string(), "milk"}).out;
+    EXPECT_TRUE(found.starts_with("big.md:2:milk milk")) << found.substr(0, 100);
+    EXPECT_TRUE(found.ends_with("\t" + (notes.dir / "big.md").string() + "\t2\n")) << found.substr(0, 100);
+    EXPECT_LT(found.size(), 1200u + notes.dir.string().size());
+}
+
 TEST(NoteCommands, ParseMfLine) {
     PrivateEnv env;
     EXPECT_EQ(env.run({"note", "parse-mf-line"}, "'./a:3:b.md\t12\thello'\n\n").out, "./a:3:b.md\t12\n");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/command.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "pickers/shell_log.hpp"
@@ -89,6 +90,33 @@ TEST(ShellLog, SearchCommandsTreatTheQueryAsData) {
             EXPECT_EQ(out.status.code(), 1) << leaf << " " << name;
             EXPECT_EQ(out.err, "Error: 일반 파일이 아닙니다 (" + odd + ")\n");
         }
+    }
+}
+
+TEST(ShellLog, PreviewShowsWhatItsWindowHoldsEachLineCut) {
+    // It printed every hit whole: here 2 MB of colour codes on line 1 and 100,000 lines after it.
+    PrivateEnv env;
+    const fs::path file = env.root() / "a.log";
+    std::string ab;
+    for (int i = 0; i < 500000; ++i) ab += "ab";
+    std::string text = ab + "\n";
+    for (int i = 2; i <= 100000; ++i) text += "ab " + std::to_string(i) + "\n";
+    write_text(file, text + ab + "\n");
+    env.vars["FZF_PREVIEW_LINES"] = "10";
+    for (const bool rg : {true, false}) {
+        if (!rg) {
+            for (const char* tool : {"tail", "grep"}) fs::create_symlink(*which(tool), env.root() / tool);
+            env.vars["PATH"] = env.root().string();
+        }
+        const auto hits = split_lines(env.run({"log", "search-preview", file.string(), "ab"}).out);
+        ASSERT_EQ(hits.size(), 10u) << rg;
+        EXPECT_TRUE(hits[0].starts_with(rg ? "\x1b[0m\x1b[32m1\x1b[0m:\x1b[0m\x1b[1m\x1b[31mabab" : "1:abab")) << rg;
+        EXPECT_LT(hits[0].size(), 10000u) << rg;
+        EXPECT_EQ(hits[9], rg ? "\x1b[0m\x1b[32m10\x1b[0m:\x1b[0m\x1b[1m\x1b[31mab\x1b[0m 10" : "10:ab 10") << rg;
+        // No query: the last 200 lines, the long one cut as well.
+        const auto tail = split_lines(env.run({"log", "search-preview", file.string(), ""}).out);
+        ASSERT_EQ(tail.size(), 200u) << rg;
+        EXPECT_EQ(tail.back(), ab.substr(0, 1024)) << rg;
     }
 }
 
