@@ -73,11 +73,7 @@ void remember_in_history(const fs::path& file, std::string_view project) {
     for (const auto& line : split_lines(text)) {
         if (line == project) return;
     }
-    // A last line without its line end must not run into the new name.
-    std::string line = !text.empty() && text.back() != '\n' ? "\n" : "";
-    line += project;
-    line += '\n';
-    append_to_file(file, line, Links::Followed);
+    append_to_file(file, std::string(project) + "\n", Links::Followed);
 }
 
 std::optional<std::string> remembered_project(const Tmux& tmux, std::string_view session_id) {
@@ -104,7 +100,12 @@ fs::path save_question(const fs::path& folder, std::string_view stamp, std::stri
         ::close(fd);
         throw SystemError(err, pattern);
     }
-    write_and_close(fd, text);
+    try {
+        write_and_close(fd, text);
+    } catch (const SystemError& e) {
+        // The temporary file is ours; the question is what the user asked for.
+        throw SystemError(e.code, path_text(folder / fmt::format("{}.md", stamp)));
+    }
     for (int n = 1;; ++n) {
         fs::path target = folder / (n == 1 ? fmt::format("{}.md", stamp) : fmt::format("{}_{}.md", stamp, n));
         if (::link(pattern.c_str(), target.c_str()) == 0) return target;

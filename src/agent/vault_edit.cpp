@@ -168,10 +168,11 @@ void discard_untouched_item(const fs::path& root, const fs::path& file) {
     const std::string head = fmt::format("{} | {} |", entry->dir, entry->name);
     VaultLock lock(root);
     // A link there is no index of this vault: nothing of it is rewritten.
-    if (!regular_file_at(index, Links::NotFollowed)) return;
+    const std::optional<std::string> text = read_for_rewrite(index, Links::NotFollowed);
+    if (!text) return;
     std::vector<std::string> kept;
     bool dropped = false;
-    for (std::string& line : split_lines(lossy_utf8(read_file(index, kReadLimit, Links::NotFollowed)))) {
+    for (std::string& line : split_lines(lossy_utf8(*text))) {
         if (line.starts_with(head)) dropped = true;
         else kept.push_back(std::move(line));
     }

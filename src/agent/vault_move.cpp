@@ -74,14 +74,9 @@ void quillbox_move_item(const QuillboxMoveArgs& args) {
     // Read, changed and replaced under the vault's lock, so a line appended meanwhile stays.
     VaultLock lock(root);
     std::vector<std::string> lines;
-    std::string text;
-    try {
-        // A link there is not this vault's index: the lines of whatever it points at are not
-        // copied into the vault.
-        text = lossy_utf8(read_file(args.index_file, kReadLimit, Links::NotFollowed));
-    } catch (const std::exception&) {
-        // No index yet: it starts with the moved file's line.
-    }
+    // No index yet starts with the moved file's line. A link there is not this vault's index: the
+    // lines of whatever it points at are not copied into the vault.
+    const std::string text = lossy_utf8(read_for_rewrite(args.index_file, Links::NotFollowed).value_or(""));
     for (std::string& line : split_lines(text))
         if (!line.starts_with(head)) lines.push_back(std::move(line));
     if (std::optional<QuillboxIndexEntry> entry = quillbox_index_entry(root, dest)) lines.push_back(entry->line());

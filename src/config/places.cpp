@@ -97,7 +97,7 @@ std::optional<fs::path> Places::user_confs_dir() const {
 std::string Places::user_fragment(std::string_view name) const {
     auto dir = user_confs_dir();
     if (!dir) return {};
-    return read_text_if_any(*dir / std::string(name)).value_or(std::string());
+    return read_user_text_if_any(*dir / std::string(name)).value_or(std::string());
 }
 
 }  // namespace vesk::config

@@ -63,7 +63,7 @@ struct Places {
     std::optional<std::filesystem::path> plugins_conf() const;
     std::optional<std::filesystem::path> user_confs_dir() const;
     // The text of <configuration directory>/confs/<name>; empty when there is none or it cannot be
-    // read as UTF-8.
+    // read. A line that is not UTF-8 is left out, and said (read_user_text_if_any).
     std::string user_fragment(std::string_view name) const;
 };
 

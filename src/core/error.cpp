@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -128,5 +129,18 @@ std::string format_error(const std::exception& e) {
     }
     return out;
 }
+
+namespace {
+
+std::vector<std::string>& warnings() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+}  // namespace
+
+void warn(std::string message) { warnings().push_back(std::move(message)); }
+
+std::vector<std::string> take_warnings() { return std::exchange(warnings(), {}); }
 
 }  // namespace vesk

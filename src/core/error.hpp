@@ -72,4 +72,11 @@ std::optional<int> exit_status_in_chain(const std::exception& e);
 // "Error: <message>" and, with causes, a blank line, "Caused by:" and the causes.
 std::string format_error(const std::exception& e);
 
+// A note for the user about something left out that does not stop the command (a line of a
+// user's file that could not be read). Kept until main prints the notes on standard error once the
+// command has ended: a full-screen screen drawn meanwhile would cover them.
+void warn(std::string message);
+// The notes so far, in order; the list is emptied.
+std::vector<std::string> take_warnings();
+
 }  // namespace vesk

@@ -25,8 +25,20 @@ namespace vesk {
 
 namespace {
 
+// A write past the file size limit would end the process through SIGXFSZ, leaving a temporary
+// file or a torn line behind; ignored, the write fails with EFBIG and the normal clean-up runs.
+class IgnoreFileSizeSignal {
+public:
+    IgnoreFileSizeSignal() { old_ = ::signal(SIGXFSZ, SIG_IGN); }
+    ~IgnoreFileSizeSignal() { ::signal(SIGXFSZ, old_); }
+
+private:
+    void (*old_)(int);
+};
+
 // Writes everything or reports errno.
 int write_all(int fd, std::string_view bytes) {
+    IgnoreFileSizeSignal guard;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -45,17 +57,6 @@ int write_then_close(int fd, std::string_view bytes) {
     if (::close(fd) != 0 && !err) err = errno;
     return err;
 }
-
-// A write past the file size limit would end the process through SIGXFSZ and leave the temporary
-// file behind; ignored, the write fails with EFBIG and the normal clean-up runs.
-class IgnoreFileSizeSignal {
-public:
-    IgnoreFileSizeSignal() { old_ = ::signal(SIGXFSZ, SIG_IGN); }
-    ~IgnoreFileSizeSignal() { ::signal(SIGXFSZ, old_); }
-
-private:
-    void (*old_)(int);
-};
 
 // A descriptor, closed when this goes out of scope.
 class Fd {
@@ -109,12 +110,8 @@ int write_new_temp(int dir, const std::string& dir_text, std::string& pattern, s
     }
     // Set whatever the umask took away at the create.
     int err = ::fchmod(fd, mode) != 0 ? errno : 0;
-    if (!err) {
-        IgnoreFileSizeSignal guard;
-        err = write_then_close(fd, bytes);
-    } else {
-        ::close(fd);
-    }
+    if (!err) err = write_then_close(fd, bytes);
+    else ::close(fd);
     if (err) ::unlinkat(dir, pattern.c_str(), 0);
     return err;
 }
@@ -316,16 +313,59 @@ FileBytes::~FileBytes() {
     if (map_) ::munmap(map_, size_);
 }
 
-std::optional<std::string> read_text_if_any(const std::filesystem::path& path) {
-    // Missing files are the usual case here (a rebuild asks for one user fragment per fragment),
-    // so they are answered without raising anything.
+namespace {
+
+// The bytes of a regular file within kReadLimit, or nothing. Missing files are the usual case
+// here (a rebuild asks for one user fragment per fragment), so they are answered without raising
+// anything.
+std::optional<std::string> read_bytes_if_any(const std::filesystem::path& path) {
     Opened opened = open_regular(path, kReadLimit);
     if (opened.error) return std::nullopt;
-    std::string text;
-    int error = read_limited(opened.fd, kReadLimit, text);
+    std::string bytes;
+    int error = read_limited(opened.fd, kReadLimit, bytes);
     ::close(opened.fd);
-    if (error || !is_valid_utf8(text)) return std::nullopt;
+    if (error) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> read_text_if_any(const std::filesystem::path& path) {
+    std::optional<std::string> text = read_bytes_if_any(path);
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_bytes_if_any(path);
+    if (!bytes || is_valid_utf8(*bytes)) return bytes;
+    std::string text;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < bytes->size(); ++number) {
+        std::size_t end = bytes->find('\n', start);
+        end = end == std::string::npos ? bytes->size() : end + 1;
+        const std::string_view line = std::string_view(*bytes).substr(start, end - start);
+        if (is_valid_utf8(line)) {
+            text += line;
+        } else {
+            warn(fmt::format("{}:{}: UTF-8이 아닌 줄이라 읽지 않았습니다", path_text(path), number + 1));
+            if (line.ends_with('\n')) text += '\n';
+        }
+        start = end;
+    }
+    return text;
+}
+
+std::optional<std::string> read_for_rewrite(const std::filesystem::path& path, Links links) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && links == Links::NotFollowed) return std::nullopt;
+    try {
+        return read_file(path, kReadLimit, links);
+    } catch (const std::exception& e) {
+        const auto* system = dynamic_cast<const SystemError*>(&e);
+        if (system && system->code == ENOENT) return std::nullopt;
+        rethrow_with_context("파일을 읽지 못해 그대로 두었습니다: " + path_text(path));
+    }
 }
 
 unsigned new_file_mode() {
@@ -354,7 +394,7 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     std::string temp = ".tmpXXXXXX";
     OnSignal remove_temp;
     if (int err = write_new_temp(to.dir.get(), path_text(dir), temp, bytes, bits, remove_temp, group))
-        throw SystemError(err, path_text(dir / temp));
+        throw SystemError(err, path_text(to.path));
     if (::renameat(to.dir.get(), temp.c_str(), to.dir.get(), to.name.c_str()) != 0) {
         int e = errno;
         ::unlinkat(to.dir.get(), temp.c_str(), 0);
@@ -432,8 +472,37 @@ void create_folders_inside(const std::filesystem::path& base, const std::filesys
     }
 }
 
+namespace {
+
+// Whether the file `opened` describes (open for appending, so for writing only) ends its last
+// line. Read through a second descriptor, opened at `path` and checked to be the same file; a
+// file we may not read counts as ended.
+bool ends_its_last_line(const struct stat& opened, const std::filesystem::path& path, Links links) {
+    if (opened.st_size == 0) return true;
+    const Fd reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::NotFollowed ? O_NOFOLLOW : 0)));
+    struct stat st;
+    if (reader.get() < 0 || ::fstat(reader.get(), &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino)
+        return true;
+    char last = '\n';
+    return ::pread(reader.get(), &last, 1, opened.st_size - 1) != 1 || last == '\n';
+}
+
+}  // namespace
+
 void append_to_file(const std::filesystem::path& path, std::string_view bytes, Links links) {
-    if (int err = write_then_close(open_for_append(path, links), bytes)) throw SystemError(err, path_text(path));
+    const Fd fd(open_for_append(path, links));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw_errno(path_text(path));
+    std::string lines;
+    if (!ends_its_last_line(st, path, links)) lines += '\n';
+    lines += bytes;
+    if (int err = write_all(fd.get(), lines)) {
+        // A part of a line would join the next append's line: the file goes back to what it was.
+        if (::ftruncate(fd.get(), st.st_size) != 0) {
+            // Nothing more to be done; the write's failure is the one to tell.
+        }
+        throw SystemError(err, path_text(path));
+    }
 }
 
 TempFile::TempFile(std::string_view bytes) {

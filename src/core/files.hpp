@@ -29,7 +29,7 @@ enum class Links {
 // opened first (a folder swapped meanwhile cannot strand the temporary file). The target ends up
 // either with its old content or the whole new content, and no temporary file is ever left
 // behind, also when the file size limit or a full disk stops the write (the error is then the
-// system's, naming the temporary file). A failed rename (a folder at the target) throws
+// system's, naming the target). A failed rename (a folder at the target) throws
 // Error("파일을 교체하지 못했습니다: <system text> (<target>)"); a device, FIFO or socket at the
 // target is never replaced nor written: Error("일반 파일이 아닙니다 (<target>)").
 //
@@ -61,7 +61,11 @@ int open_for_rewrite(const std::filesystem::path& path, unsigned mode, Links lin
 // repository that may come from someone else (its .agent/ logs): a link planted there would carry
 // every file made below it out of the repository.
 void create_folders_inside(const std::filesystem::path& base, const std::filesystem::path& below);
-// Appends the bytes to the file opened as open_for_append opens it; failures name the path.
+// Appends lines (`bytes`, each ended) to the file opened as open_for_append opens it. A last line
+// the file holds without its line end (left by an editor or a sync tool) is ended first, so that
+// the two never run together. The append is whole or absent: a short or failed write (a full disk,
+// the file size limit, whose signal is ignored meanwhile) cuts the file back to its old size.
+// Failures name the path.
 void append_to_file(const std::filesystem::path& path, std::string_view bytes, Links links = Links::NotFollowed);
 
 // 0666 less the process's umask: the bits a plain write gives a new file, for a user's file that
@@ -171,5 +175,15 @@ void write_and_close(int fd, std::string_view bytes);
 // The file's text for readers that never fail: nothing when it is missing, unreadable, not a
 // regular file, larger than kReadLimit or not UTF-8.
 std::optional<std::string> read_text_if_any(const std::filesystem::path& path);
+// The same for a user's configuration file, where one byte that is not UTF-8 (a Latin-1 comment)
+// costs only its line: that line reads as an empty one, so the lines after it keep their numbers,
+// and warn() names the file and the line.
+std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path);
+// The whole file a rewrite starts from: nothing when there is none (with Links::NotFollowed a
+// symbolic link counts as none, since the rewrite replaces the link itself). A file that is there
+// but cannot be read whole (unreadable, larger than kReadLimit, no regular file) throws
+// Error("파일을 읽지 못해 그대로 두었습니다: <path>") over the reader's failure: a rewrite from what
+// could be read would drop the rest.
+std::optional<std::string> read_for_rewrite(const std::filesystem::path& path, Links links = Links::Followed);
 
 }  // namespace vesk

@@ -1,7 +1,6 @@
 #include "keybind/kept_lines.hpp"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "core/error.hpp"
 #include "core/files.hpp"
@@ -53,7 +52,6 @@ std::string kept_lines(std::string_view old_text, const std::vector<SaveEntry>& 
     for (const SaveEntry& e : entries) {
         bindings.push_back(source::Binding{e.default_table, e.default_key, e.command, "", "", "", ""});
     }
-    const bool readable = is_valid_utf8(old_text);
 
     const std::vector<std::string_view> lines = file_lines(old_text);
     std::vector<bool> drop(lines.size(), false);
@@ -63,7 +61,8 @@ std::string kept_lines(std::string_view old_text, const std::vector<SaveEntry>& 
             drop[i] = true;
             continue;
         }
-        if (!readable) continue;
+        // Loading left this line out: it stands for no entry.
+        if (!is_valid_utf8(lines[i])) continue;
         std::vector<Override> found = parse_overrides(lines[i]);
         if (found.size() != 1 || !matches_a_binding(found.front(), bindings)) continue;
         drop[i] = true;
@@ -87,14 +86,7 @@ std::string kept_lines(std::string_view old_text, const std::vector<SaveEntry>& 
 }
 
 std::string kept_lines_of_file(const std::filesystem::path& path, const std::vector<SaveEntry>& entries) {
-    std::string text;
-    try {
-        text = read_file(path);
-    } catch (const SystemError& e) {
-        if (e.code == ENOENT) return "";
-        rethrow_with_context("기존 단축키 파일을 읽지 못했습니다: " + path_text(path));
-    }
-    return kept_lines(text, entries);
+    return kept_lines(read_for_rewrite(path).value_or(""), entries);
 }
 
 }  // namespace vesk::keybind::overrides

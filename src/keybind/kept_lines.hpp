@@ -17,11 +17,11 @@ namespace vesk::keybind::overrides {
 // there are none. Accounted for, and so left out: the two header lines, every bind-key or unbind
 // line that matches one of the entries' default bindings (the entries carry its current state)
 // and the comment line directly above such a line (its description, written anew).
-// A text that is not UTF-8 gives no overrides on loading, so all of its lines are kept.
+// A line that is not UTF-8 gives no override on loading, so it is kept.
 std::string kept_lines(std::string_view old_text, const std::vector<SaveEntry>& entries);
 
 // The same for the file at `path`: "" when it does not exist. Any other failure to read it
-// throws, so that a save never replaces a file it could not read.
+// throws (read_for_rewrite), so that a save never replaces a file it could not read.
 std::string kept_lines_of_file(const std::filesystem::path& path, const std::vector<SaveEntry>& entries);
 
 }  // namespace vesk::keybind::overrides

@@ -91,7 +91,7 @@ std::vector<Override> parse_overrides(std::string_view text) {
 }
 
 std::vector<Override> load(const std::filesystem::path& path) {
-    std::optional<std::string> text = read_text_if_any(path);
+    std::optional<std::string> text = read_user_text_if_any(path);
     if (!text) return {};
     return parse_overrides(*text);
 }

@@ -55,7 +55,8 @@ struct SaveEntry {
 // "" for prefix, " -n" for root, " -T <table>" otherwise.
 std::string table_option(std::string_view table);
 
-// Never fails: a missing, unreadable or non-UTF-8 file gives no overrides.
+// Never fails: a missing or unreadable file gives no overrides, a line that is not UTF-8 is left
+// out and said (read_user_text_if_any).
 // Bind overrides in file order, then Unbind overrides in file order.
 std::vector<Override> load(const std::filesystem::path& path);
 // The same from the file's text.

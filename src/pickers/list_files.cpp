@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -25,7 +26,9 @@ void touch(const fs::path& path) {
 void move_line_to_bottom(const fs::path& path, std::string_view line) {
     const std::string_view wanted = trim(line);
     std::string out;
-    for (const auto& l : split_lines(read_file(path))) {
+    const std::optional<std::string> text = read_for_rewrite(path);
+    if (!text) throw SystemError(ENOENT, path_text(path));
+    for (const auto& l : split_lines(*text)) {
         if (trim(l) == wanted) continue;
         out += l;
         out += '\n';

@@ -18,7 +18,8 @@ void touch(const std::filesystem::path& path);
 
 // Removes every line that equals `line` once both are trimmed, appends `line` trimmed, and
 // rewrites the file atomically (its bits and a symbolic link to it are kept). The other lines
-// stay exactly as they were. A missing or unreadable file throws.
+// stay exactly as they were. A missing file throws; so does one that cannot be read whole, left
+// as it was (read_for_rewrite).
 void move_line_to_bottom(const std::filesystem::path& path, std::string_view line);
 
 // The program a list opens in: $VISUAL, else $EDITOR, else "vim".

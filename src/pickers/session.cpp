@@ -127,12 +127,7 @@ void session_create_popup() {
         break;
     }
 
-    std::string text;
-    try {
-        text = read_file(list);
-    } catch (const std::exception&) {
-        // Unreadable: nothing to reorder.
-    }
+    const std::string text = read_for_rewrite(list).value_or("");
     if (auto moved = move_session_to_top(text, entry.name)) write_file_atomically(list, *moved, Links::Followed);
     switch_or_create(tmux, entry, default_dir);
 }

@@ -39,6 +39,9 @@ std::string render(const model::Catalog& catalog) {
 }
 
 void save(const std::filesystem::path& path, const model::Catalog& catalog) {
+    // The catalog holds the switches read from this file: one that cannot be read now gave none,
+    // and writing over it would lose them.
+    read_for_rewrite(path);
     write_file_atomically(path, render(catalog), Links::Followed);
 }
 
@@ -63,7 +66,7 @@ std::vector<Change> parse_changes(std::string_view text) {
 }
 
 std::vector<Change> load(const std::filesystem::path& path) {
-    std::optional<std::string> text = read_text_if_any(path);
+    std::optional<std::string> text = read_user_text_if_any(path);
     if (!text) return {};
     return parse_changes(*text);
 }

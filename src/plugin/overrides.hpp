@@ -21,10 +21,12 @@ struct Change {
 std::string render(const model::Catalog& catalog);
 
 // Writes render(catalog) atomically (the directory is created when missing); on failure the file
-// keeps its previous content and the writer's error is thrown.
+// keeps its previous content and the writer's error is thrown. A file that is there but cannot be
+// read is not replaced (read_for_rewrite).
 void save(const std::filesystem::path& path, const model::Catalog& catalog);
 
-// Changes in file order; a missing or unreadable file gives none.
+// Changes in file order; a missing or unreadable file gives none, a line that is not UTF-8 is
+// left out and said (read_user_text_if_any).
 std::vector<Change> load(const std::filesystem::path& path);
 std::vector<Change> parse_changes(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/text.hpp"
 #include "support/screen_run.hpp"
@@ -78,6 +79,17 @@ TEST(VaultExecute, TextArrivesInTheTargetPaneExactly) {
     EXPECT_EQ(read_text(r / ".recent"),
               kHostile + "/" + kHostile + ".md\nshort.txt\nempty.md\nshort.txt\n");
     expect_nothing_ran({bed.env.root(), r, bed.env.home(), fs::current_path()});
+}
+
+// A history whose last line lost its line end (an editor, a sync tool) gets it back before the next.
+TEST(VaultExecute, RecentLinesNeverRunTogether) {
+    VaultBed bed;
+    const fs::path r = bed.root(), item = r / "inbox" / "b.md";
+    write_text(item, "");  // pastes nothing
+    write_text(r / ".recent", "inbox/a.md");
+    bed.env.vars["QBZ_TARGET_PANE"] = bed.server.first_pane();
+    ASSERT_EQ(bed.qb({"execute-item", item.string()}).status, 0);
+    EXPECT_EQ(read_text(r / ".recent"), "inbox/a.md\ninbox/b.md\n");
 }
 
 TEST(VaultExecute, ScriptsRunInAWindowTmuxItemsAreSourced) {
@@ -266,6 +278,25 @@ TEST(VaultMoveItem, MovesWithoutReplacingAndStaysInTheVault) {
     EXPECT_TRUE(fs::exists(r / kHostile / (kHostile + ".md")));
     EXPECT_NE(read_text(r / ".index").find(kHostile + " | " + kHostile + ".md | h | "), std::string::npos);
     expect_nothing_ran({bed.env.root(), r, bed.env.home(), fs::current_path()});
+}
+
+// move-item writes the index anew from all of its lines: one it cannot read stops it, named, and
+// stays as it was.
+TEST(VaultMoveItem, AnIndexItCannotReadStaysAsItWas) {
+    VaultBed bed;
+    const fs::path r = bed.root(), index = r / ".index";
+    write_text(r / "a.md", "A\n");
+    fs::create_directories(r / "notes");
+    write_text(index, " | a.md | A | 5\n | b.md | B | 6\n");
+    // Run as a user who owns the vault and may write the index but not read it.
+    for (const fs::path& dir : {bed.env.root(), bed.env.home()}) ::chmod(dir.c_str(), 0711);
+    for (const fs::path& path : {r, r / "a.md", r / "notes", index}) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ::chmod(index.c_str(), 0200);
+    const RunResult res = bed.env.run_program("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", vesk_binary(),
+                                                          "quillbox", "move-item", "a.md", "notes", index.string(), r.string()});
+    EXPECT_EQ(res.err, "Error: 파일을 읽지 못해 그대로 두었습니다: " + index.string() +
+                           "\n\nCaused by:\n    Permission denied (os error 13) (" + index.string() + ")\n");
+    EXPECT_EQ(read_text(index), " | a.md | A | 5\n | b.md | B | 6\n");
 }
 
 TEST(VaultDeleteItem, OneItemFileAtMostAndEveryRefusalKeepsTheFiles) {

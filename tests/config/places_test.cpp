@@ -52,7 +52,7 @@ TEST(CurrentFor, RootFallbacksAndMode) {
     write_text(cfg / "confs" / "conf.bad", "\xfe\n");
     const Places places = Places::resolve(env, std::nullopt);
     EXPECT_EQ(places.user_fragment("conf.common"), "bind x kill-pane\n");
-    EXPECT_EQ(places.user_fragment("conf.bad"), "");
+    EXPECT_EQ(places.user_fragment("conf.bad"), "\n");  // the line that is not UTF-8 is left out
     EXPECT_EQ(places.keybindings_conf(), cfg / "keybindings.conf");
     EXPECT_EQ(places.local_conf(), dir / "home" / ".tmux.conf.local");
 

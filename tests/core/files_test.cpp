@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/sysmacros.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -195,6 +197,46 @@ TEST(WriteFileAtomically, FailuresLeaveNoTemporaryFileAndNoHalfTarget) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_text(dir / "target"), "old");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"busy", "target"}));
+}
+
+// An append ends a last line left without its end, and is whole or absent: one that the file
+// size limit or a full disk stops short cuts the file back, kills nothing and names the file.
+TEST(AppendToFile, EndsTheLastLineAndIsWholeOrAbsent) {
+    TempDir dir;
+    const fs::path recent = dir / ".recent", small = dir / "small";
+    write_text(recent, "inbox/a.md");
+    append_to_file(recent, "inbox/b.md\n");
+    EXPECT_EQ(read_text(recent), "inbox/a.md\ninbox/b.md\n");
+
+    // In a child (a small tmpfs in a mount namespace of its own): 0 when refused whole, 77 no tmpfs.
+    fs::create_directory(small);
+    for (const int code : {EFBIG, ENOSPC}) {
+        const fs::path file = code == EFBIG ? recent : small / ".index";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            rlimit limit{4096, 4096};
+            if (code == EFBIG) ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (code == ENOSPC && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                   ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0))
+                ::_exit(77);
+            write_text(file, std::string(4000, 'x') + "\n");
+            const std::string block(4096, 'f');
+            for (const int fill = ::open((small / "fill").c_str(), O_WRONLY | O_CREAT, 0600); code == ENOSPC;)
+                if (::write(fill, block.data(), block.size()) <= 0) break;
+            try {
+                append_to_file(file, std::string(8192, 'y') + "\n");
+            } catch (const SystemError& e) {
+                ::_exit(e.code == code && std::string(e.what()).ends_with("(" + file.string() + ")") &&
+                                fs::file_size(file) == 4001 ? 0 : 2);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child was killed (SIGXFSZ?)";
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs of our own here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << code;
+    }
 }
 
 TEST(Files, ExpandHome) {

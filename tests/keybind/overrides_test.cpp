@@ -50,12 +50,12 @@ TEST(KeybindOverrides, LoadReadsBindsThenUnbinds) {
     EXPECT_EQ(got, (std::vector<Override>{Bind{"root", "M-a", "new-window"}, Bind{"copy-mode-vi", ";", "send -X cancel"},
                                           Unbind{"copy-mode-vi", "x"}, Unbind{"prefix", "C-b"}, Unbind{"root", "#"}}));
 
-    // A file that is missing, a directory or not UTF-8 gives nothing.
+    // A file that is missing or a directory gives nothing; a line that is not UTF-8 costs only itself.
     TempDir dir;
     EXPECT_TRUE(load(dir / "missing.conf").empty());
     EXPECT_TRUE(load(dir.path()).empty());
     write_text(dir / "bad.conf", "bind-key x kill-pane\n\xff\xfe\n");
-    EXPECT_TRUE(load(dir / "bad.conf").empty());
+    EXPECT_EQ(load(dir / "bad.conf"), (std::vector<Override>{Bind{"prefix", "x", "kill-pane"}}));
 }
 
 TEST(KeybindOverrides, ResolveMatchesByCommandAndDefaultKey) {

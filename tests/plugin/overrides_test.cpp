@@ -70,9 +70,14 @@ TEST(PluginOverrides, SaveAndLoadFiles) {
     EXPECT_EQ(load(path), (std::vector<Change>{Change{"tmux-plugins/tmux-fpp", true}}));
     EXPECT_EQ(read_text(path), kHeader + "\n# tmux-plugins/tmux-fpp\nset -g @plugin 'tmux-plugins/tmux-fpp'\n");
 
-    // Text that is not UTF-8, and a directory, give no changes.
+    // A line that is not UTF-8 costs only itself; a directory gives no changes.
     write_text(dir / "bad.conf", "#vesk:off a/b\n\xff\n");
-    EXPECT_TRUE(load(dir / "bad.conf").empty());
+    EXPECT_EQ(load(dir / "bad.conf"), (std::vector<Change>{Change{"a/b", false}}));
+
+    // A file that cannot be read gave no switches: saving over it would lose them.
+    std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+    EXPECT_THROW(save(path, sample()), std::exception);
+    EXPECT_EQ(std::filesystem::file_size(path), (std::uintmax_t{64} << 20) + 1);
     EXPECT_TRUE(load(dir.path()).empty());
 }
 

@@ -145,6 +145,27 @@ TEST(RebuildCommand, OddFilesCountAsMissingAndAFailedWriteNamesItsFile) {
     EXPECT_EQ(r.err, "Error: 파일을 교체하지 못했습니다: Is a directory (os error 21) (" + out.string() + ")\n");
 }
 
+// One byte that is not UTF-8 (a Latin-1 comment) costs only its line, and the user is told which:
+// the switches and bindings after it, and the rest of a fragment, keep their effect.
+TEST(RebuildCommand, ALineThatIsNotUtf8CostsOnlyItselfAndIsNamed) {
+    PrivateEnv env;
+    const fs::path vesk = env.config_home() / "vesk";
+    write_text(vesk / "keybindings.conf", "# caf\xe9\nunbind -n M-f\n");
+    write_text(vesk / "plugins.conf", "# caf\xe9\n#vesk:off tmux-plugins/tmux-yank\n");
+    write_text(vesk / "confs" / "conf.lab", "set -g @mine lab\n# caf\xe9\n");
+    const auto r = env.run({"rebuild", "--no-reload"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_text(env.home() / ".tmux.conf.local");
+    EXPECT_NE(section(text, "confs/conf.common").find("# (vesk) 사용자가 지운 단축키: bind-key -n M-f "), std::string::npos);
+    EXPECT_NE(section(text, "confs/conf.plugins").find("# (vesk) 사용자가 끈 플러그인: set -g @plugin 'tmux-plugins/tmux-yank'"),
+              std::string::npos);
+    EXPECT_EQ(section(text, "~/.config/vesk/confs/conf.lab"), "set -g @mine lab\n\n");
+    const std::string left_out = ": UTF-8이 아닌 줄이라 읽지 않았습니다\n";
+    EXPECT_EQ(r.err, "경고: " + (vesk / "keybindings.conf").string() + ":1" + left_out + "경고: " +
+                         (vesk / "plugins.conf").string() + ":1" + left_out + "경고: " +
+                         (vesk / "confs/conf.lab").string() + ":2" + left_out);
+}
+
 // tmux keeps a server's socket after the server ends, and a signal skips destructors: neither
 // the check's socket nor its temporary copy may stay behind, whichever way the rebuild ends.
 TEST(RebuildCommand, TheChecksSocketAndTemporaryFileGoEvenWhenASignalEndsIt) {

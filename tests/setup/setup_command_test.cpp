@@ -95,7 +95,7 @@ TEST(SetupCommand, AFileSizeLimitOrAFullDiskIsReportedAndLeavesNoTemporaryFile) 
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("Error: " + installed_vesk() + " 파일을 " + (bin / "vesk").string() +
                                   "로 복사하지 못했습니다.\n\nCaused by:\n    File too large (os error 27) (" +
-                                  bin.string() + "/.tmp"))
+                                  (bin / "vesk").string() + ")"))
         << r.err;
     EXPECT_EQ(names(bin), std::vector<std::string>{});
     r = env.run_program(installed_vesk(), {"setup", "--skip-plugins"});
@@ -111,7 +111,7 @@ TEST(SetupCommand, AFileSizeLimitOrAFullDiskIsReportedAndLeavesNoTemporaryFile) 
                                     "mount -t tmpfs -o size=256k tmpfs \"$1\" && exec \"$0\" setup --skip-plugins --zeltdir \"$1/z\"",
                                     installed_vesk(), small.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("No space left on device (os error 28) (" + small.string() + "/z/bin/.tmp"), std::string::npos)
+    EXPECT_NE(r.err.find("No space left on device (os error 28) (" + small.string() + "/z/bin/vesk)"), std::string::npos)
         << r.err;
 }
 
