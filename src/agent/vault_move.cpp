@@ -62,21 +62,22 @@ void quillbox_move_item(const QuillboxMoveArgs& args) {
     const fs::path dest = tgt / src.filename();
     const bool to_root = target == ".";
     const std::string moved = to_root ? name : fmt::format("{}/{}", path_text(target), name);
-    if (int err = rename_no_replace(src, dest)) {
-        if (err == EEXIST) throw Error(fmt::format("Error: Destination file already exists: {}", moved));
-        throw SystemError(err, path_text(src));
-    }
-
     std::string parent;
     if (source.has_parent_path() && is_valid_utf8(source.parent_path().native())) parent = source.parent_path().native();
     const std::string head = fmt::format("{} | {} |", parent, path_text(source.filename()));
 
-    // Read, changed and replaced under the vault's lock, so a line appended meanwhile stays.
+    // Read, changed and replaced under the vault's lock, so a line appended meanwhile stays. The
+    // index is read before the file moves: an index that cannot be read stops the move with both
+    // left as they were, never a moved file that the index still lists where it was.
     VaultLock lock(root);
     std::vector<std::string> lines;
     // No index yet starts with the moved file's line. A link there is not this vault's index: the
     // lines of whatever it points at are not copied into the vault.
     const std::string text = lossy_utf8(read_for_rewrite(args.index_file, Links::NotFollowed).value_or(""));
+    if (int err = rename_no_replace(src, dest)) {
+        if (err == EEXIST) throw Error(fmt::format("Error: Destination file already exists: {}", moved));
+        throw SystemError(err, path_text(src));
+    }
     for (std::string& line : split_lines(text))
         if (!line.starts_with(head)) lines.push_back(std::move(line));
     if (std::optional<QuillboxIndexEntry> entry = quillbox_index_entry(root, dest)) lines.push_back(entry->line());

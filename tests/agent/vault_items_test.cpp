@@ -297,6 +297,9 @@ TEST(VaultMoveItem, AnIndexItCannotReadStaysAsItWas) {
     EXPECT_EQ(res.err, "Error: 파일을 읽지 못해 그대로 두었습니다: " + index.string() +
                            "\n\nCaused by:\n    Permission denied (os error 13) (" + index.string() + ")\n");
     EXPECT_EQ(read_text(index), " | a.md | A | 5\n | b.md | B | 6\n");
+    // The item stays where the index lists it.
+    EXPECT_TRUE(fs::exists(r / "a.md"));
+    EXPECT_FALSE(fs::exists(r / "notes" / "a.md"));
 }
 
 TEST(VaultDeleteItem, OneItemFileAtMostAndEveryRefusalKeepsTheFiles) {
