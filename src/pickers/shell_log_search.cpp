@@ -86,6 +86,15 @@ std::optional<ExitStatus> each_line(ChildCommand c, std::size_t bytes, Each&& ea
     });
 }
 
+// Every line handed to it goes to `out`, ended.
+auto into(ListWriter& out) {
+    return [&out](std::string_view line) {
+        out.add(line);
+        out.add("\n");
+        return true;
+    };
+}
+
 // The preview's window: fzf's height of it, within what a terminal can be.
 std::uint64_t preview_rows() {
     constexpr std::uint64_t kMostRows = 1000;
@@ -168,22 +177,11 @@ bool print_hits(const OpenLog& log, const std::string& query, std::uint64_t rows
     return !status || status->success();
 }
 
-// The log's last lines: straight to standard output, or through `cut_into`, each line cut. A tail
-// that fails is an error.
-void print_tail(const OpenLog& log, const char* lines, ListWriter* cut_into = nullptr) {
+// The log's last lines, each cut, into `out`. A tail that fails is an error.
+void print_tail(const OpenLog& log, const char* lines, ListWriter& out) {
     ChildCommand tail("tail", {"-n", lines});
     tail.stdin_from(log.near_end());
-    std::optional<ExitStatus> status;
-    if (cut_into) {
-        status = each_line(tail, kHitTextBytes, [&](std::string_view line) {
-            cut_into->add(line);
-            cut_into->add("\n");
-            return true;
-        });
-    } else {
-        std::fflush(stdout);
-        status = Child::spawn(tail).wait();
-    }
+    const std::optional<ExitStatus> status = each_line(tail, kHitTextBytes, into(out));
     if (status && !status->success()) throw Error("command failed: " + status->describe());
 }
 
@@ -249,16 +247,32 @@ void log_search_popup() {
 }
 
 void log_search_query(const LogSearchArgs& args) {
-    if (!args.query || args.query->empty()) return print_tail(OpenLog(args.file), "2000");
+    const bool everything = !args.query || args.query->empty();
     std::optional<OpenLog> log;
     try {
         log.emplace(args.file);
     } catch (const SystemError&) {
-        // No such file: as no match, an empty list for fzf. Anything but a regular file is refused.
+        // No such file: as no match, an empty list for fzf; with no query that is an error. Anything
+        // but a regular file is refused.
+        if (everything) throw;
         return;
     }
-    std::fflush(stdout);
-    Child::spawn(search_command(*log, *args.query, {"--no-heading", "--color=never"}, {})).wait();
+    // fzf gives a line one row: each comes cut, as the preview's do, or a log of one long line
+    // would go to fzf whole.
+    ListWriter out;
+    try {
+        if (everything) {
+            print_tail(*log, "2000", out);
+        } else {
+            std::vector<std::string> rg_options = {"--no-heading", "--color=never"};
+            for (std::string& option : rg_cut_options()) rg_options.push_back(std::move(option));
+            const ChildCommand search = search_command(*log, *args.query, rg_options, {});
+            each_line(search, search.program == "rg" ? 2 * kHitTextBytes : kHitTextBytes, into(out));
+        }
+        out.flush();
+    } catch (const ReaderGone&) {
+        // fzf asked for a newer list.
+    }
 }
 
 void log_search_preview(const LogSearchArgs& args) {
@@ -267,7 +281,7 @@ void log_search_preview(const LogSearchArgs& args) {
     if (rows == 0) return;
     ListWriter out;
     try {
-        if (!args.query || args.query->empty() || !print_hits(log, *args.query, rows, out)) print_tail(log, "200", &out);
+        if (!args.query || args.query->empty() || !print_hits(log, *args.query, rows, out)) print_tail(log, "200", out);
         out.flush();
     } catch (const ReaderGone&) {
         // fzf shows a newer preview.

@@ -76,7 +76,7 @@ TEST(ShellLog, SearchCommandsTreatTheQueryAsData) {
     EXPECT_EQ(out.out + out.err, "");
     // A log of one endless line (a sparse gigabyte) gives fzf its end only.
     fs::resize_file(file, std::uintmax_t{1} << 30);
-    EXPECT_EQ(run("search-query", {file.string()}).out.size(), std::size_t{8} << 20);
+    EXPECT_EQ(run("search-query", {file.string()}).out, std::string(1024, '\0') + "\n");
 
     // Nothing but a regular file is handed to tail, rg or grep.
     ASSERT_EQ(::mkfifo((env.root() / "fifo.log").c_str(), 0600), 0);
@@ -93,8 +93,9 @@ TEST(ShellLog, SearchCommandsTreatTheQueryAsData) {
     }
 }
 
-TEST(ShellLog, PreviewShowsWhatItsWindowHoldsEachLineCut) {
-    // It printed every hit whole: here 2 MB of colour codes on line 1 and 100,000 lines after it.
+TEST(ShellLog, PreviewShowsWhatItsWindowHoldsAndEveryLineComesCut) {
+    // The preview printed every hit whole: here 2 MB of colour codes on line 1 and 100,000 lines
+    // after it; the list gave fzf the 1 MB line whole.
     PrivateEnv env;
     const fs::path file = env.root() / "a.log";
     std::string ab;
@@ -113,6 +114,10 @@ TEST(ShellLog, PreviewShowsWhatItsWindowHoldsEachLineCut) {
         EXPECT_TRUE(hits[0].starts_with(rg ? "\x1b[0m\x1b[32m1\x1b[0m:\x1b[0m\x1b[1m\x1b[31mabab" : "1:abab")) << rg;
         EXPECT_LT(hits[0].size(), 10000u) << rg;
         EXPECT_EQ(hits[9], rg ? "\x1b[0m\x1b[32m10\x1b[0m:\x1b[0m\x1b[1m\x1b[31mab\x1b[0m 10" : "10:ab 10") << rg;
+        const auto list = split_lines(env.run({"log", "search-query", file.string(), "ab"}).out);
+        ASSERT_EQ(list.size(), 100001u) << rg;
+        EXPECT_LT(list[0].size(), 1200u) << rg;
+        EXPECT_EQ(list[1], "2:ab 2") << rg;
         // No query: the last 200 lines, the long one cut as well.
         const auto tail = split_lines(env.run({"log", "search-preview", file.string(), ""}).out);
         ASSERT_EQ(tail.size(), 200u) << rg;
