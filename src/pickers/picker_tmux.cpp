@@ -55,8 +55,10 @@ std::string quiet_display(const Tmux& tmux, const std::optional<std::string>& ta
 std::string current_session_id(const Tmux& tmux) { return quiet_display(tmux, std::nullopt, "#{session_id}"); }
 
 void tell_and_fail(const Tmux& tmux, std::string_view message) {
-    display_message(tmux, message);
-    if (running_in_popup()) print_in_popup(message);
+    if (running_in_popup())
+        print_in_popup(message);
+    else
+        display_message(tmux, message);
     throw ExitCode(1);
 }
 
