@@ -151,6 +151,28 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
 }
 
+// The list's editor fails (from the tree's C-n, in the creator's C-n): said once in the popup,
+// which stays until a key.
+TEST_F(SessionRoad, AFailingEditorIsSaidInThePopup) {
+    s.server().tmux_ok({"set-environment", "-g", "EDITOR", "false"});
+    write_text(list, "fromtree | /tmp\n");
+    s.press({"M-Tab"});
+    ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    s.press({"C-n"});
+    ASSERT_TRUE(s.wait_for_text("session>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    s.press({"C-n"});
+    const std::string message = "목록을 편집하지 못했습니다: " + list.string();
+    ASSERT_TRUE(s.wait_for_text("[아무 키나 누르면 닫힙니다]")) << s.screen();
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find(message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(message), screen.rfind(message)) << screen;
+    EXPECT_NE(screen.find("false: exit status: 1"), std::string::npos) << screen;
+    s.press({"q"});
+    EXPECT_TRUE(s.wait_for_popup_gone("목록을 편집하지 못했습니다")) << s.screen();
+}
+
 TEST_F(SessionRoad, KillAsksMovesOnAndEndsTheLast) {
     // A root whose path is a format: the confirmed call passes two expansions.
     const fs::path root = env.root() / "z#{pane_id} #(touch PWNED)";
