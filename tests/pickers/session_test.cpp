@@ -141,6 +141,7 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     ASSERT_TRUE(s.wait_for_popup_gone("session tree>")) << s.screen();
 
     write_text(list, "fromtree | /tmp\n");
+    const std::string message = "목록을 편집하지 못했습니다: " + list.string();
     s.press({"M-Tab"});
     ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
     ASSERT_TRUE(s.wait_for_text(count + "/" + count)) << s.screen();
@@ -156,14 +157,13 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
 TEST_F(SessionRoad, AFailingEditorIsSaidInThePopup) {
     s.server().tmux_ok({"set-environment", "-g", "EDITOR", "false"});
     write_text(list, "fromtree | /tmp\n");
-    s.press({"M-Tab"});
-    ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
-    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
-    s.press({"C-n"});
-    ASSERT_TRUE(s.wait_for_text("session>")) << s.screen();
-    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
-    s.press({"C-n"});
     const std::string message = "목록을 편집하지 못했습니다: " + list.string();
+    s.press({"M-Tab"});
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();  // the tree's one session: its list read
+    s.press({"C-n"});
+    ASSERT_TRUE(s.wait_for_text("session>")) << s.screen();  // the creator, the tree gone
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    s.press({"C-n"});
     ASSERT_TRUE(s.wait_for_text("[아무 키나 누르면 닫힙니다]")) << s.screen();
     const std::string screen = s.screen();
     EXPECT_NE(screen.find(message), std::string::npos) << screen;
