@@ -141,7 +141,7 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     ASSERT_TRUE(s.wait_for_popup_gone("session tree>")) << s.screen();
 
     write_text(list, "fromtree | /tmp\n");
-    const std::string message = "목록을 편집하지 못했습니다: " + list.string();
+    const std::string message = "Error: 목록을 편집하지 못했습니다: /";  // the list's path may wrap
     s.press({"M-Tab"});
     ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
     ASSERT_TRUE(s.wait_for_text(count + "/" + count)) << s.screen();
@@ -157,7 +157,7 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
 TEST_F(SessionRoad, AFailingEditorIsSaidInThePopup) {
     s.server().tmux_ok({"set-environment", "-g", "EDITOR", "false"});
     write_text(list, "fromtree | /tmp\n");
-    const std::string message = "목록을 편집하지 못했습니다: " + list.string();
+    const std::string message = "Error: 목록을 편집하지 못했습니다: /";  // the list's path may wrap
     s.press({"M-Tab"});
     ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();  // the tree's one session: its list read
     s.press({"C-n"});
