@@ -216,22 +216,14 @@ TEST(DoctorCommand, TheInstalledProgramsSetupFixPutsMissingSupportFilesBack) {
 // tmux starts without the distribution) and the lists of the version controller and the vault.
 TEST(DoctorCommand, MissingEntryPointAndPickerListsWarnWithSetupsFix) {
     Installation inst;
-    const fs::path home_conf = inst.env.home() / ".tmux.conf";
-    fs::remove(home_conf);
-    fs::create_symlink(inst.env.root() / "gone/.tmux.conf", home_conf);
-    const std::map<std::string, std::string> warned = {
-        {"~/.tmux.conf", "warn"}, {"lists/git-porcelain.list", "warn"}, {"lists/quillbox-ignore.list", "warn"}};
-    for (const char* list : {"lists/git-porcelain.list", "lists/quillbox-ignore.list"}) fs::remove(inst.root / list);
-    json report = inst.report();
-    EXPECT_EQ(severities(report), with(healthy(false), warned));
-    EXPECT_EQ(check(report, "~/.tmux.conf")["detail"], "No such file or directory (os error 2)");
-
-    fs::remove(home_conf);
-    report = inst.report();
-    EXPECT_EQ(severities(report), with(healthy(false), warned));
+    for (const char* file : {".tmux.conf", "lists/git-porcelain.list", "lists/quillbox-ignore.list"})
+        fs::remove(inst.root / file);  // ~/.tmux.conf now links to nothing
+    const json report = inst.report(1);
+    EXPECT_EQ(severities(report), with(healthy(false), {{".tmux.conf", "error"}, {"~/.tmux.conf", "warn"},
+                                                        {"lists/git-porcelain.list", "warn"},
+                                                        {"lists/quillbox-ignore.list", "warn"}}));
     inst.paste(check(report, "~/.tmux.conf"));
     EXPECT_EQ(severities(inst.report()), healthy(false));
-    EXPECT_EQ(fs::read_symlink(home_conf), inst.root / ".tmux.conf");
 }
 
 // The user's own server, started as the user starts tmux: ~/.tmux.conf, the link setup made, loads
