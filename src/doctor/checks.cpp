@@ -55,6 +55,11 @@ void push_installation(std::vector<Check>& checks, const config::Places& places,
                     setup("`vesk setup`을 다시 실행해 실행 파일을 설치합니다."));
     push_path_check(checks, "install", ".tmux.conf", root / ".tmux.conf", PathKind::File, Severity::Error,
                     setup("`vesk setup`이 설치 진입점을 다시 쓰게 합니다."));
+    // What a plain `tmux` reads: missing, or a link to nothing, and tmux starts without the
+    // distribution while everything under the root looks fine.
+    const fs::path home_conf = places.home ? *places.home / ".tmux.conf" : fs::path(".tmux.conf");
+    push_path_check(checks, "install", "~/.tmux.conf", home_conf, PathKind::File, Severity::Warn,
+                    setup("`vesk setup`을 실행해 ~/.tmux.conf를 설치 진입점에 다시 잇습니다."));
     // The file the rebuild writes and tmux reads (through ~/.tmux.conf): the one its remedy makes.
     const fs::path local = places.home ? *places.home / ".tmux.conf.local" : fs::path(".tmux.conf.local");
     push_path_check(checks, "install", ".tmux.conf.local", local, PathKind::File, Severity::Error,
@@ -69,7 +74,7 @@ void push_installation(std::vector<Check>& checks, const config::Places& places,
 void push_lists(std::vector<Check>& checks, const fs::path& root) {
     for (const char* list : {"lists/session-name.list", "lists/favorite-dir.list", "lists/launch-app.list",
                              "lists/quillbox.list", "lists/note-dir.list", "lists/find-file-and-exec.list",
-                             "lists/tidewell.list"})
+                             "lists/tidewell.list", "lists/git-porcelain.list", "lists/quillbox-ignore.list"})
         push_path_check(checks, "features", list, root / list, PathKind::File, Severity::Warn,
                         vesk_remedy("`vesk setup`을 실행해 빠진 list 파일을 채웁니다.", setup_args()));
 }

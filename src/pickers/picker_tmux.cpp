@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/quote.hpp"
 #include "core/text.hpp"
@@ -24,7 +23,7 @@ void print_in_popup(std::string_view message) {
 }  // namespace
 
 std::string origin_pane(const Tmux& tmux) {
-    const std::optional<std::string> own = env_non_empty("TMUX_PANE");
+    const std::optional<std::string> own = own_pane(tmux);
     if (!own) return current_pane(tmux);
     // A pane whose process is this one exists for this command alone: typing into it would type
     // into nothing once the picker has ended. A shell the user typed the command into is the pane's
@@ -56,8 +55,10 @@ std::string quiet_display(const Tmux& tmux, const std::optional<std::string>& ta
 std::string current_session_id(const Tmux& tmux) { return quiet_display(tmux, std::nullopt, "#{session_id}"); }
 
 void tell_and_fail(const Tmux& tmux, std::string_view message) {
-    display_message(tmux, message);
-    if (running_in_popup()) print_in_popup(message);
+    if (running_in_popup())
+        print_in_popup(message);
+    else
+        display_message(tmux, message);
     throw ExitCode(1);
 }
 

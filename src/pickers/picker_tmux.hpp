@@ -24,8 +24,9 @@ std::string quiet_display(const Tmux& tmux, const std::optional<std::string>& ta
 // target would read otherwise, its id names exactly it. Empty when tmux cannot say.
 std::string current_session_id(const Tmux& tmux);
 
-// display_message() (tmux/tmux.hpp), and in a popup also printed there (a status-line message
-// hides behind the popup's wait); then the command ends with status 1.
+// display_message() (tmux/tmux.hpp), except in a popup, where the message is printed in place and
+// main keeps the popup open until a key: a status-line message would show first and leave the
+// popup blank while it lasts. Then the command ends with status 1.
 [[noreturn]] void tell_and_fail(const Tmux& tmux, std::string_view message);
 
 // A message to acknowledge, then status 1: popup_modal, except in a popup, where the message is

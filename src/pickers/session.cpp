@@ -117,7 +117,9 @@ void session_create_popup() {
         const FzfExpect pick = split_fzf_expect_output(run.output);
         if (pick.key == "esc" || pick.key == "ctrl-c") return;
         if (pick.key == "ctrl-n") {
-            if (!edit_list(list).success()) throw ExitCode(1);
+            // Said in the popup, which main holds open: ending quietly would look like nothing.
+            if (const ExitStatus edited = edit_list(list); !edited.success())
+                throw_with_cause("목록을 편집하지 못했습니다: " + path_text(list), list_editor() + ": " + edited.describe());
             continue;
         }
         if (pick.selection.empty()) return;

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/signal_cleanup.hpp"
 #include "core/quote.hpp"
@@ -230,7 +229,7 @@ void popup_modal(const Tmux& tmux, std::string_view message) {
 }
 
 bool running_in_popup() {
-    return inside_tmux() && !env_non_empty("TMUX_PANE") && isatty(STDIN_FILENO);
+    return inside_tmux() && isatty(STDIN_FILENO) && !own_pane(Tmux());
 }
 
 namespace {

@@ -38,9 +38,8 @@ void popup_modal(const Tmux& tmux, std::string_view message);
 // succeeds and shows nothing), so popup_message and popup_modal print the message where the tool
 // runs instead, and wait there as the popup would have.
 
-// Inside tmux, without a pane of its own (TMUX_PANE unset) and reading from a terminal: a popup or
-// the floating pane that stands in for one. run-shell jobs have no TMUX_PANE either, but no
-// terminal.
+// Inside tmux, without a pane of its own (own_pane) and reading from a terminal: a popup or the
+// floating pane that stands in for one. run-shell jobs have no pane either, but no terminal.
 bool running_in_popup();
 // The title and the message, wrapped to the terminal's width, printed on the terminal; then waits
 // for a key (modal) or for tmux's display-panes-time.

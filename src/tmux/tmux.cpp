@@ -178,8 +178,20 @@ void require_tmux(std::string_view message) {
     throw ExitCode(1);
 }
 
+std::optional<std::string> own_pane(const Tmux& tmux) {
+    std::optional<std::string> pane = env_non_empty("TMUX_PANE");
+    if (!pane) return std::nullopt;
+    try {
+        // display answers an empty line for a pane the server does not have.
+        if (tmux.output({"display", "-p", "-t", *pane, "#{pane_id}"}) != *pane) return std::nullopt;
+    } catch (const std::exception&) {
+        // No server to ask: the variable is all there is to go by.
+    }
+    return pane;
+}
+
 std::string current_pane(const Tmux& tmux) {
-    if (auto pane = env_non_empty("TMUX_PANE")) return *pane;
+    if (auto pane = own_pane(tmux)) return *pane;
     return tmux.output({"display", "-p", "#{pane_id}"});
 }
 
@@ -245,7 +257,7 @@ std::filesystem::path pane_path_or_zelt(const Tmux& tmux, std::string_view pane)
 }
 
 void kill_current_pane() {
-    std::optional<std::string> pane = env_non_empty("TMUX_PANE");
+    std::optional<std::string> pane = own_pane(Tmux::named());
     if (!pane) return;
     try {
         Child::spawn(Tmux::named().command({"kill-pane", "-t", *pane})).wait();

@@ -103,7 +103,12 @@ bool inside_tmux();
 // error and ends the command with status 1 (ExitCode).
 void require_tmux(std::string_view message);
 
-// $TMUX_PANE when set and not empty, else the pane tmux reports as current.
+// $TMUX_PANE when it names a pane of the server `tmux` reaches, else nothing; asks tmux only
+// when the variable is set. tmux gives each pane's processes their own, but a server started from
+// a pane of another tmux keeps that pane's value in its environment and hands it to popups and
+// run-shell jobs, where it names the other server's pane.
+std::optional<std::string> own_pane(const Tmux& tmux);
+// own_pane(), else the pane tmux reports as current (the current client's).
 std::string current_pane(const Tmux& tmux);
 // The value of a pane option, or nothing when unset, empty or unreadable.
 std::optional<std::string> pane_option(const Tmux& tmux, std::string_view pane, std::string_view name);
@@ -125,7 +130,7 @@ std::string vesk_bin(const Tmux& tmux);
 std::filesystem::path zelt_path(const Tmux& tmux);
 // The pane's current directory, else the installation root; Exit99 when neither is known.
 std::filesystem::path pane_path_or_zelt(const Tmux& tmux, std::string_view pane);
-// Kills $TMUX_PANE with the program named "tmux" (not $TMUX_BIN); every failure is ignored.
+// Kills own_pane() with the program named "tmux" (not $TMUX_BIN); every failure is ignored.
 void kill_current_pane();
 
 }  // namespace vesk

@@ -74,6 +74,26 @@ TEST(DistTmux, TheFloatingPaneLayerGoesFirstOnPathOnlyWhenTmuxLacksNewPane) {
     }
 }
 
+// Esc pressed twice quickly (vim users do it all day) reaches tmux as M-Escape, as C-M-[ does: no
+// fragment may bind it, and it reaches the program in the pane.
+TEST(DistKeysRoad, EscPressedTwiceReachesTheProgram) {
+    PrivateEnv env;
+    TmuxServer server(80, 20, env.tmp(), env.home());
+    AttachedClient client(server);
+    for (const char* file : {"conf.prefix", "conf.common", "conf.session", "conf.window", "conf.codex", "conf.linux",
+                             "conf.macos", "conf.lab"})
+        server.tmux_ok({"source-file", (kDist / "confs" / file).string()});
+    const fs::path got = env.root() / "got";
+    const std::string pane =
+        server.run_in_current_window({"sh", "-c", "stty raw -echo; head -c 2 > '" + got.string() + "'"});
+    ASSERT_TRUE(server.wait_for_raw_mode(pane));
+    const std::string windows = server.tmux_ok({"list-windows", "-F", "#{window_index} #{window_id}"});
+    const std::string terminal = client.outer().tmux_ok({"display", "-p", "#{pane_id}"});
+    client.outer().tmux_ok({"send-keys", "-t", terminal, "-H", "1b", "1b"});
+    EXPECT_TRUE(wait_until([&] { return fs::exists(got) && read_text(got) == "\x1b\x1b"; }));
+    EXPECT_EQ(server.tmux_ok({"list-windows", "-F", "#{window_index} #{window_id}"}), windows);
+}
+
 TEST(DistTmux, PluginsLiveUnderTheInstallationRoot) {
     PrivateEnv env;
     TmuxServer server(80, 20, env.tmp(), env.home());

@@ -26,16 +26,17 @@ using Severities = std::vector<std::pair<std::string, std::string>>;
 
 const fs::path kDist = fs::path(VESK_SOURCE_DIR) / "dist";
 const std::vector<std::string> kPrograms = {"tmux", "git", "fzf", "rg", "bat", "zip", "editor", "mode"};
-const std::vector<std::string> kInstall = {"current-exe", "zelt-root", "bin/vesk", ".tmux.conf", ".tmux.conf.local",
-                                           "lib/vimrc", "lib/general-index-aligner.vim", "lib/grf-index-aligner.vim",
-                                           "doc/MAPPING.md", "doc/keybindings.itermkeymap"};
+const std::vector<std::string> kInstall = {"current-exe",      "zelt-root", "bin/vesk", ".tmux.conf", "~/.tmux.conf",
+                                           ".tmux.conf.local", "lib/vimrc", "lib/general-index-aligner.vim",
+                                           "lib/grf-index-aligner.vim", "doc/MAPPING.md", "doc/keybindings.itermkeymap"};
 const std::vector<std::string> kLive = {"@vim_bin", "@zelt_bin", "TMUX_CONF", "TMUX_CONF_LOCAL", "key-config",
                                         "key-plugins", "key-doctor", "key-session", "key-finder", "key-tidewell",
                                         "key-quillbox", "key-note"};
 const std::vector<std::string> kFeatures = {
     "lists/session-name.list", "lists/favorite-dir.list", "lists/launch-app.list", "lists/quillbox.list",
-    "lists/note-dir.list", "lists/find-file-and-exec.list", "lists/tidewell.list", "config-dir", "user-confs-dir",
-    "plugins-dir", "tpm-install", "log-parent", "tidewell-dir"};
+    "lists/note-dir.list", "lists/find-file-and-exec.list", "lists/tidewell.list", "lists/git-porcelain.list",
+    "lists/quillbox-ignore.list", "config-dir", "user-confs-dir", "plugins-dir", "tpm-install", "log-parent",
+    "tidewell-dir"};
 
 // Every check of a healthy installation, in order, with `skip` where tmux was not there to ask.
 Severities healthy(bool inside) {
@@ -117,7 +118,7 @@ TEST(DoctorCommand, OutsideTmuxHealthyThenBrokenOneWayAtATime) {
     Installation inst;
     json report = inst.report();
     EXPECT_EQ(severities(report), healthy(false));
-    EXPECT_EQ(report["summary"], json::parse(R"({"ok": 31, "warn": 0, "error": 0, "skip": 3})"));
+    EXPECT_EQ(report["summary"], json::parse(R"({"ok": 34, "warn": 0, "error": 0, "skip": 3})"));
     EXPECT_EQ(check(report, "tmux")["summary"], "tmux: " + *which_text("tmux") + " (tmux 3.3a)");
     EXPECT_EQ(check(report, "zip")["summary"], "zip: " + *which_text("zip"));  // its first line is a copyright
     EXPECT_EQ(check(report, "bat")["detail"], "선택된 명령: batcat");
@@ -128,7 +129,7 @@ TEST(DoctorCommand, OutsideTmuxHealthyThenBrokenOneWayAtATime) {
     // Not a terminal: the plain report.
     RunResult plain = inst.doctor({});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_TRUE(plain.out.starts_with("vesk doctor\nsummary: 31 ok, 0 warn, 0 error, 3 skip\n\n[system]\n  [   OK] tmux: "))
+    EXPECT_TRUE(plain.out.starts_with("vesk doctor\nsummary: 34 ok, 0 warn, 0 error, 3 skip\n\n[system]\n  [   OK] tmux: "))
         << plain.out;
 
     // A program missing from PATH.
@@ -209,6 +210,20 @@ TEST(DoctorCommand, TheInstalledProgramsSetupFixPutsMissingSupportFilesBack) {
     EXPECT_EQ(read_text(root / "libexec/vesk/tmux"), read_text(fs::path(VESK_SOURCE_DIR) / "tools/tmux-floating"));
     EXPECT_NE(fs::status(root / "libexec/vesk/tmux").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(read_text(root / "lists/tidewell.list"), "mine\n");
+}
+
+// What tmux and the pickers read outside the root's own files: ~/.tmux.conf (without it a plain
+// tmux starts without the distribution) and the lists of the version controller and the vault.
+TEST(DoctorCommand, MissingEntryPointAndPickerListsWarnWithSetupsFix) {
+    Installation inst;
+    for (const char* file : {".tmux.conf", "lists/git-porcelain.list", "lists/quillbox-ignore.list"})
+        fs::remove(inst.root / file);  // ~/.tmux.conf now links to nothing
+    const json report = inst.report(1);
+    EXPECT_EQ(severities(report), with(healthy(false), {{".tmux.conf", "error"}, {"~/.tmux.conf", "warn"},
+                                                        {"lists/git-porcelain.list", "warn"},
+                                                        {"lists/quillbox-ignore.list", "warn"}}));
+    inst.paste(check(report, "~/.tmux.conf"));
+    EXPECT_EQ(severities(inst.report()), healthy(false));
 }
 
 // The user's own server, started as the user starts tmux: ~/.tmux.conf, the link setup made, loads

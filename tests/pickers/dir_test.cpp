@@ -137,5 +137,21 @@ TEST_F(DirRoad, NoShellGetsAWindowAndAPickerPaneFindsItsOrigin) {
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
 }
 
+// A server started from a pane of another tmux keeps that pane's TMUX_PANE in its environment, and
+// popups get it: the picker still works for the user's pane, and its message stays to be read.
+TEST_F(DirRoad, APaneOfAnotherServerInTheEnvironmentIsNotTaken) {
+    s.server().tmux_ok({"set-environment", "-g", "TMUX_PANE", "%999"});
+    const fs::path dir = base / "there";
+    fs::create_directories(dir);
+    favourite(dir.string());
+    EXPECT_TRUE(wait_until([&] { return path_of(shell) == dir.string(); })) << s.server().capture(shell);
+
+    write_text(list, "/nonexistent\n");
+    s.press({"M-d"});
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    s.press({"Enter"});
+    EXPECT_TRUE(s.wait_for_text("디렉토리가 존재하지 않습니다: /nonexistent")) << s.screen();
+}
+
 }  // namespace
 }  // namespace vesk::pickers

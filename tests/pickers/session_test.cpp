@@ -141,6 +141,7 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     ASSERT_TRUE(s.wait_for_popup_gone("session tree>")) << s.screen();
 
     write_text(list, "fromtree | /tmp\n");
+    const std::string message = "Error: 목록을 편집하지 못했습니다: /";  // the list's path may wrap
     s.press({"M-Tab"});
     ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
     ASSERT_TRUE(s.wait_for_text(count + "/" + count)) << s.screen();
@@ -149,6 +150,27 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     EXPECT_TRUE(s.wait_for_text("fromtree")) << s.screen();
     s.press({"Escape"});
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
+}
+
+// The list's editor fails (from the tree's C-n, in the creator's C-n): said once in the popup,
+// which stays until a key.
+TEST_F(SessionRoad, AFailingEditorIsSaidInThePopup) {
+    s.server().tmux_ok({"set-environment", "-g", "EDITOR", "false"});
+    write_text(list, "fromtree | /tmp\n");
+    const std::string message = "Error: 목록을 편집하지 못했습니다: /";  // the list's path may wrap
+    s.press({"M-Tab"});
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();  // the tree's one session: its list read
+    s.press({"C-n"});
+    ASSERT_TRUE(s.wait_for_text("session>")) << s.screen();  // the creator, the tree gone
+    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    s.press({"C-n"});
+    ASSERT_TRUE(s.wait_for_text("[아무 키나 누르면 닫힙니다]")) << s.screen();
+    const std::string screen = s.screen();
+    EXPECT_NE(screen.find(message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(message), screen.rfind(message)) << screen;
+    EXPECT_NE(screen.find("false: exit status: 1"), std::string::npos) << screen;
+    s.press({"q"});
+    EXPECT_TRUE(s.wait_for_popup_gone("목록을 편집하지 못했습니다")) << s.screen();
 }
 
 TEST_F(SessionRoad, KillAsksMovesOnAndEndsTheLast) {

@@ -132,5 +132,22 @@ TEST_F(VersionRoad, MissingClientAndNoRepository) {
     EXPECT_FALSE(s.wait_for_text("client>", std::chrono::milliseconds(1000)));
 }
 
+// A missing list is said once, in the popup: a status-line message would come first and leave the
+// popup blank while it lasts.
+TEST_F(VersionRoad, MissingListIsSaidOnceInThePopup) {
+    s.shell_pane(repo);
+    fs::remove(s.root() / "lists" / "git-porcelain.list");
+    const std::string message = "버전 컨트롤러: lists/git-porcelain.list 파일이 없습니다.";
+    s.press_prefixed("C-1");
+    const auto first = s.client().wait_for_screen(showing(message));
+    ASSERT_TRUE(first) << s.screen();
+    EXPECT_NE(first->find("│" + message), std::string::npos) << *first;
+    ASSERT_TRUE(s.wait_for_text("[아무 키나 누르면 닫힙니다]")) << s.screen();
+    const std::string screen = s.screen();
+    EXPECT_EQ(screen.find(message), screen.rfind(message)) << screen;
+    s.press({"q"});
+    EXPECT_TRUE(s.wait_for_popup_gone(message)) << s.screen();
+}
+
 }  // namespace
 }  // namespace vesk::pickers

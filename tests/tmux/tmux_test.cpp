@@ -112,9 +112,13 @@ TEST(Tmux, OptionsAndTheInstallationRoot) {
 TEST(Tmux, CurrentPaneAndKillingItThroughTheTmuxOnPath) {
     RecordedServer s;
     Tmux tmux;
+    // A pane this server does not have (a server started from a pane of another tmux hands that
+    // pane's id to its jobs): the current pane instead.
     s.env.set("TMUX_PANE", "%42");
-    EXPECT_EQ(current_pane(tmux), "%42");
-    EXPECT_TRUE(s.calls().empty());
+    EXPECT_EQ(current_pane(tmux), s.server.first_pane());
+    s.env.set("TMUX_PANE", s.server.first_pane());
+    EXPECT_EQ(current_pane(tmux), s.server.first_pane());
+    EXPECT_EQ(s.last_call(), (Words{"display", "-p", "-t", s.server.first_pane(), "#{pane_id}"}));
     s.env.set("TMUX_PANE", "");
     EXPECT_EQ(current_pane(tmux), s.server.first_pane());
     EXPECT_EQ(s.last_call(), (Words{"display", "-p", "#{pane_id}"}));
@@ -129,11 +133,12 @@ TEST(Tmux, CurrentPaneAndKillingItThroughTheTmuxOnPath) {
     kill_current_pane();
     EXPECT_EQ(s.last_call(), (Words{"kill-pane", "-t", pane}));
     EXPECT_FALSE(s.server.pane_exists(pane));
-    // Already gone, or no pane at all: nothing to report.
+    // Already gone, or no pane at all: nothing to report, nothing killed.
     kill_current_pane();
     s.env.set("TMUX_PANE", std::nullopt);
     kill_current_pane();
-    EXPECT_EQ(s.calls().size(), before + 2);
+    EXPECT_EQ(s.calls().size(), before + 3);
+    EXPECT_EQ(s.last_call(), (Words{"display", "-p", "-t", pane, "#{pane_id}"}));
     // No server to ask for the current pane.
     s.env.set("RECORD_TMUX_SOCKET", "vesk-test-no-such-server");
     EXPECT_EQ(error_text([&] { current_pane(tmux); }), "tmux command failed: exit status: 1");
