@@ -109,7 +109,7 @@ void dir_favorite() {
     }
     for (;;) {
         std::vector<std::string> lines;
-        for (const auto& line : split_lines(read_file(list))) {
+        for (const auto& line : split_lines(read_list(list))) {
             std::string_view trimmed = trim(line);
             if (!trimmed.empty()) lines.emplace_back(trimmed);
         }

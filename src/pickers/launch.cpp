@@ -83,7 +83,7 @@ void app_launch() {
 
     LaunchEntry chosen;
     for (;;) {
-        const std::vector<LaunchEntry> entries = launch_entries(read_file(list));
+        const std::vector<LaunchEntry> entries = launch_entries(read_list(list));
         const std::vector<std::string> lines = launch_picker_lines(entries);
         std::string input;
         for (const auto& line : lines) input += line + "\n";

@@ -75,7 +75,7 @@ NoteDirPick read_note_dir_pick(std::string_view fzf_output) {
 namespace {
 
 std::vector<NoteDirEntry> load_note_dirs(const fs::path& list) {
-    std::vector<NoteDirEntry> entries = parse_note_dir_entries(read_file(list));
+    std::vector<NoteDirEntry> entries = parse_note_dir_entries(read_list(list));
     if (entries.empty()) throw Error("lists/note-dir.list가 비어있습니다.");
     return entries;
 }

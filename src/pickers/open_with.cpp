@@ -73,7 +73,7 @@ OpenWithPick read_open_with_pick(std::string_view fzf_output) {
 namespace {
 
 std::vector<OpenWithEntry> load_entries(const fs::path& list) {
-    std::vector<OpenWithEntry> entries = parse_open_with_entries(read_file(list));
+    std::vector<OpenWithEntry> entries = parse_open_with_entries(read_list(list));
     if (entries.empty()) throw Error("lists/find-file-and-exec.list가 비어있습니다.");
     return entries;
 }
