@@ -121,7 +121,9 @@ TEST_F(SessionRoad, ATooLargeListIsNamed) {
     write_text(list, "");
     fs::resize_file(list, kReadLimit + 1);
     s.press_prefixed("C-c");
-    EXPECT_TRUE(s.wait_for_text("입력이 64 MiB를 넘어 읽기를 멈췄습니다 (" + list.string() + ")"))
+    const std::string said = without_blanks("입력이 64 MiB를 넘어 읽기를 멈췄습니다 (" + list.string() + ")");
+    EXPECT_TRUE(s.client().wait_for_screen(
+        [&](const std::string& screen) { return box_text(screen).find(said) != std::string::npos; }))
         << s.screen();
 }
 
