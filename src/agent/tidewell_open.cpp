@@ -113,7 +113,7 @@ void tidewell_project_select(const ProjectSelectArgs& args) {
     if (auto git = detect_git_project(here)) push_unique(candidates, safe_project_name(*git));
     push_unique(candidates, "inbox");
     const fs::path history = session_history_file(staging, session);
-    for (const auto& name : read_history(history)) push_unique(candidates, safe_project_name(name));
+    candidates = project_candidates(std::move(candidates), read_history(history));
 
     std::optional<std::string> initial = remembered ? std::optional(safe_project_name(*remembered)) : std::nullopt;
     std::optional<std::string> project = ui_select("TideWell project> ", candidates, initial);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -62,6 +63,17 @@ std::vector<std::string> read_history(const fs::path& file) {
     for (const auto& line : split_lines(*text)) {
         std::string_view name = trim(line);
         if (!name.empty()) names.emplace_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> project_candidates(std::vector<std::string> names, const std::vector<std::string>& history) {
+    // The names seen, in a set: the history only grows, and the list searched again for each of
+    // its lines took time in the square of its length.
+    std::unordered_set<std::string> seen(names.begin(), names.end());
+    for (const std::string& name : history) {
+        std::string safe = safe_project_name(name);
+        if (seen.insert(safe).second) names.push_back(std::move(safe));
     }
     return names;
 }

@@ -26,6 +26,9 @@ std::string safe_project_name(std::string_view name);
 
 // The history file's lines, trimmed, blank ones left out; nothing when it cannot be read.
 std::vector<std::string> read_history(const std::filesystem::path& file);
+// The projects to offer: `names` as they are, then the history's as safe_project_name makes them,
+// each once.
+std::vector<std::string> project_candidates(std::vector<std::string> names, const std::vector<std::string>& history);
 // Appends the project as a line unless a line equals it already; the file and its folder are
 // created when missing. Failures throw.
 void remember_in_history(const std::filesystem::path& file, std::string_view project);

@@ -19,8 +19,9 @@ std::vector<std::string> quillbox_ignore_patterns(const fs::path& zelt, const fs
     }
     std::vector<std::string> patterns;
     if (!list) return patterns;
-    std::optional<std::string> text = read_text_if_any(*list);
-    if (!text) return patterns;
+    // One too large says so: read as empty, it would let into the index all it names.
+    std::optional<std::string> text = read_list_if_any(*list);
+    if (!text || !is_valid_utf8(*text)) return patterns;
     for (const std::string& line : split_lines(*text)) {
         std::string_view pattern = trim(line);
         if (pattern.empty() || pattern.starts_with('#')) continue;

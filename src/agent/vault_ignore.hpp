@@ -9,8 +9,8 @@
 namespace vesk::agent {
 
 // The vault's own <root>/.lists/quillbox-ignore.list when it is a regular file, else
-// <zelt>/lists/quillbox-ignore.list; lines trimmed, blank lines and `#` lines dropped. Never
-// fails: a missing or unreadable list is empty.
+// <zelt>/lists/quillbox-ignore.list; lines trimmed, blank lines and `#` lines dropped. A
+// missing or unreadable list is empty; one too large throws TooLarge.
 std::vector<std::string> quillbox_ignore_patterns(const std::filesystem::path& zelt, const std::filesystem::path& root);
 
 // Whole-text match of a pattern, bytewise: `*` any run of bytes, `?` exactly one byte, anything

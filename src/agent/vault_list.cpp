@@ -330,7 +330,7 @@ std::string quillbox_list_vaults(const fs::path& zelt, std::string_view current,
     struct stat st;
     if (::stat(list.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         write_file_atomically(list, std::string(current) + "\n", Links::Followed);
-    std::string text = lossy_utf8(read_file(list));
+    std::string text = lossy_utf8(read_list(list));
     if (query.empty()) {
         if (!text.empty() && !text.ends_with('\n')) text += '\n';
         return text;

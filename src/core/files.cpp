@@ -272,6 +272,28 @@ std::string read_file(const std::filesystem::path& path, std::size_t limit, Link
     return out;
 }
 
+TooLarge::TooLarge(std::string_view name, std::size_t limit)
+    : Error(fmt::format("입력이 {} MiB를 넘어 읽기를 멈췄습니다 ({})", limit >> 20, name)) {}
+
+std::string read_list(const std::filesystem::path& path) {
+    try {
+        return read_file(path);
+    } catch (const SystemError& e) {
+        if (e.code == EFBIG) throw TooLarge(path_text(path));
+        throw;
+    }
+}
+
+std::optional<std::string> read_list_if_any(const std::filesystem::path& path) {
+    try {
+        return read_list(path);
+    } catch (const TooLarge&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 FileHead read_file_head(const std::filesystem::path& path, std::size_t limit) {
     Opened opened = open_regular_or_throw(path, SIZE_MAX);
     FileHead head;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/signal_cleanup.hpp"
 
 namespace vesk {
@@ -132,6 +133,19 @@ inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 // Every failure names the path.
 std::string read_file(const std::filesystem::path& path, std::size_t limit = kReadLimit,
                       Links links = Links::Followed);
+
+// A source refused for its size, named in words the user reads: "입력이 64 MiB를 넘어 읽기를
+// 멈췄습니다 (<name>)", the MiB being `limit`'s.
+struct TooLarge : Error {
+    explicit TooLarge(std::string_view name, std::size_t limit = kReadLimit);
+};
+// A user's list (sessions, favourites, the launcher's programs...) read whole as read_file reads
+// it, but one past kReadLimit throws TooLarge naming it: a picker must not open over an empty
+// list, or with only the system's "File too large", when the list is merely too large to take in.
+std::string read_list(const std::filesystem::path& path);
+// read_list for a list whose absence means no entries: nothing when it is missing or cannot be
+// read, but TooLarge all the same.
+std::optional<std::string> read_list_if_any(const std::filesystem::path& path);
 // A preview reads no more of a file than this, and hands no larger file to a viewer whole: a file
 // of a gigabyte (a sparse one is a single line of NUL bytes) took seconds and gigabytes of memory
 // on every cursor move, where this much holds tens of thousands of lines and shows at once.

@@ -28,12 +28,16 @@ std::string collapse_blanks(std::string_view text) {
 // before the distribution quoted its root for the shell still find their binding by it.
 std::string unquoted_form(std::string_view command) {
     std::string bare;
-    for (char c : command)
-        if (c != '\'' && c != '"' && c != '\\' && c != '$') bare += c;
-    // What is left of the escaping modifier: #{s/'/'\\''/:X} without its quotes and backslashes.
+    bare.reserve(command.size());
+    // What is left of the escaping modifier, #{s/'/'\\''/:X} without its quotes and backslashes,
+    // becomes #{ as it is copied: replaced in place, each would move the rest of a long line again.
+    // The #{ left then reads with a following s///: as the modifier once more.
     static constexpr std::string_view kEscape = "#{s///:";
-    for (std::size_t at = bare.find(kEscape); at != std::string::npos; at = bare.find(kEscape, at))
-        bare.replace(at, kEscape.size(), "#{");
+    for (char c : command) {
+        if (c == '\'' || c == '"' || c == '\\' || c == '$') continue;
+        bare += c;
+        if (bare.ends_with(kEscape)) bare.resize(bare.size() - (kEscape.size() - 2));
+    }
     std::string out;
     for (std::string_view w : source::split_words(bare)) {
         if (w == "--") continue;

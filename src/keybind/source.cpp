@@ -39,10 +39,17 @@ std::string collapse_blanks(std::string_view text) {
     return out;
 }
 
+// Copied once: erased in place, each occurrence would move the rest of a long line again.
 void remove_all(std::string& text, std::string_view needle) {
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at)) {
-        text.erase(at, needle.size());
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, from)) {
+        kept.append(text, from, at - from);
+        from = at + needle.size();
     }
+    kept.append(text, from);
+    text = std::move(kept);
 }
 
 // The comment directly above a declaration, as a description, when it is a usable one.

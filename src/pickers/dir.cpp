@@ -34,7 +34,9 @@ fs::path normalize_favorite_dir(std::string_view text) {
     } else {
         out = text;
     }
-    for (std::size_t pos; (pos = out.find("//")) != std::string::npos;) out.erase(pos, 1);
+    // Every run of '/' down to one, in one pass: erased one at a time from the start, a line of
+    // many slashes took time in the square of its length.
+    out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == '/' && b == '/'; }), out.end());
     while (out.ends_with('/')) out.pop_back();
     // The line "/" names no directory, and neither does "~/" when HOME is unset: only a lone "~"
     // stands for home itself, which is then "/".
@@ -107,7 +109,7 @@ void dir_favorite() {
     }
     for (;;) {
         std::vector<std::string> lines;
-        for (const auto& line : split_lines(read_file(list))) {
+        for (const auto& line : split_lines(read_list(list))) {
             std::string_view trimmed = trim(line);
             if (!trimmed.empty()) lines.emplace_back(trimmed);
         }

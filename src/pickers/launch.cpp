@@ -38,7 +38,7 @@ std::vector<LaunchEntry> launch_entries(std::string_view text) {
 
 std::vector<std::string> launch_picker_lines(const std::vector<LaunchEntry>& entries) {
     std::size_t widest = 0;
-    for (const auto& e : entries) widest = std::max(widest, display_width(e.label));
+    for (const auto& e : entries) widest = widen_column(widest, display_width(e.label));
     std::vector<std::string> lines;
     for (const auto& e : entries)
         lines.push_back(pad_display(e.label, widest) + " | " + e.command + "\t" + e.keyword + "\t" + e.command);
@@ -83,7 +83,7 @@ void app_launch() {
 
     LaunchEntry chosen;
     for (;;) {
-        const std::vector<LaunchEntry> entries = launch_entries(read_file(list));
+        const std::vector<LaunchEntry> entries = launch_entries(read_list(list));
         const std::vector<std::string> lines = launch_picker_lines(entries);
         std::string input;
         for (const auto& line : lines) input += line + "\n";

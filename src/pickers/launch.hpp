@@ -21,7 +21,7 @@ struct LaunchEntry {
 std::vector<LaunchEntry> launch_entries(std::string_view text);
 
 // "label<padding> | command<TAB>keyword<TAB>command" per entry, labels padded to the widest
-// (display columns).
+// (display columns) that widen_column lets widen the column.
 std::vector<std::string> launch_picker_lines(const std::vector<LaunchEntry>& entries);
 
 // A picker line split at tabs, the first three parts trimmed; nothing with fewer than three.

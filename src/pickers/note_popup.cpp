@@ -45,7 +45,7 @@ std::vector<NoteDirEntry> parse_note_dir_entries(std::string_view text) {
 
 std::string note_dir_picker_lines(const std::vector<NoteDirEntry>& entries) {
     std::size_t longest = 0;
-    for (const auto& e : entries) longest = std::max(longest, decode_utf8(e.label).size());
+    for (const auto& e : entries) longest = widen_column(longest, decode_utf8(e.label).size());
     std::string out;
     for (const auto& e : entries) {
         out += pad_chars(e.label, longest) + " | " + e.path + "\t" + e.keyword + "\t" + e.path + "\n";
@@ -75,7 +75,7 @@ NoteDirPick read_note_dir_pick(std::string_view fzf_output) {
 namespace {
 
 std::vector<NoteDirEntry> load_note_dirs(const fs::path& list) {
-    std::vector<NoteDirEntry> entries = parse_note_dir_entries(read_file(list));
+    std::vector<NoteDirEntry> entries = parse_note_dir_entries(read_list(list));
     if (entries.empty()) throw Error("lists/note-dir.list가 비어있습니다.");
     return entries;
 }

@@ -23,7 +23,7 @@ struct NoteDirEntry {
 // empty path is skipped; an empty label is the keyword.
 std::vector<NoteDirEntry> parse_note_dir_entries(std::string_view text);
 // "label<padding> | path<TAB>keyword<TAB>path\n" per entry, labels padded to the longest
-// (counted in characters).
+// (counted in characters) that widen_column lets widen the column.
 std::string note_dir_picker_lines(const std::vector<NoteDirEntry>& entries);
 std::vector<std::string> note_dir_fzf_args();
 

@@ -36,7 +36,7 @@ std::vector<OpenWithEntry> parse_open_with_entries(std::string_view text) {
 
 std::string open_with_picker_lines(const std::vector<OpenWithEntry>& entries) {
     std::size_t longest = 0;
-    for (const auto& e : entries) longest = std::max(longest, decode_utf8(e.keyword).size());
+    for (const auto& e : entries) longest = widen_column(longest, decode_utf8(e.keyword).size());
     std::string out;
     for (const auto& e : entries) {
         out += pad_chars(e.keyword, longest) + " | " + e.command + "\t" + e.command + "\n";
@@ -73,7 +73,7 @@ OpenWithPick read_open_with_pick(std::string_view fzf_output) {
 namespace {
 
 std::vector<OpenWithEntry> load_entries(const fs::path& list) {
-    std::vector<OpenWithEntry> entries = parse_open_with_entries(read_file(list));
+    std::vector<OpenWithEntry> entries = parse_open_with_entries(read_list(list));
     if (entries.empty()) throw Error("lists/find-file-and-exec.list가 비어있습니다.");
     return entries;
 }

@@ -25,7 +25,8 @@ struct OpenWithEntry {
 std::vector<OpenWithEntry> parse_open_with_entries(std::string_view text);
 
 // "keyword<padding> | command<TAB>command\n" per entry, keywords padded to the longest one
-// (counted in characters): fzf shows the first field and the second carries the command.
+// (counted in characters) that widen_column lets widen the column: fzf shows the first field and
+// the second carries the command.
 std::string open_with_picker_lines(const std::vector<OpenWithEntry>& entries);
 
 // fzf's arguments; a known last command becomes the initial query.

@@ -55,8 +55,7 @@ std::optional<SessionEntry> chosen_entry(const std::vector<SessionEntry>& entrie
         if (trim_end(lines[i]) == trim_end(selection)) return entries[i];
     const std::optional<std::string_view> name = tab_field(selection, 1);
     if (!name) return std::nullopt;
-    return SessionEntry{std::string(trim(*name)), fs::path(std::string(trim(tab_field(selection, 2).value_or("")))),
-                        ""};
+    return SessionEntry{std::string(trim(*name)), std::string(trim(tab_field(selection, 2).value_or(""))), ""};
 }
 
 // Switches the client to `entry`'s session, creating it first in its directory when missing.
@@ -65,7 +64,7 @@ void switch_or_create(const Tmux& tmux, const SessionEntry& entry, const std::st
         tmux.run({"switch-client", "-t", *id});
         return;
     }
-    const fs::path dir = entry.dir.empty() ? fs::path(default_dir) : entry.dir;
+    const fs::path dir = entry.dir.empty() ? default_dir : entry.dir;
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
         popup_modal(tmux, "디렉토리가 아닙니다: " + path_text(dir));
@@ -91,7 +90,13 @@ void session_create_popup_open() {
     prepend_tool_path();
     Tmux tmux;
     const fs::path list = session_list(tmux);
-    const long count = static_cast<long>(session_entries(list, "").size());
+    // The popup's height needs no more than the first ten. A list too large to read is said by the
+    // picker in the popup: a run-shell job's error shows nowhere.
+    long count = 10;
+    try {
+        count = static_cast<long>(session_entries(list, "", 10).size());
+    } catch (const TooLarge&) {
+    }
     const long height = std::min(std::max(count, 6L), 10L) + 9;
     tmux.popup({"-w", "70%", "-h", std::to_string(height), "-T", "[ Session Create ]",
                 shell_quote(vesk_bin(tmux)) + " session create-popup"});

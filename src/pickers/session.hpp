@@ -1,6 +1,8 @@
 // Sessions (`vesk session`): the session lists, creating and switching, ending one and moving on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,19 +18,24 @@ struct SessionKillArgs {
 // One entry of lists/session-name.list ("name | dir").
 struct SessionEntry {
     std::string name;
-    std::filesystem::path dir;  // ~ and $HOME expanded
-    std::string line;           // the list line as written
+    // ~ and $HOME expanded. Kept as text: a path object holds each of its components apart as
+    // well, which made most of the memory of a long list.
+    std::string dir;
+    std::string line;  // the list line as written
 };
 
 // The entries of the list text: split once at the first '|', both parts trimmed; blank lines
 // skipped; an empty dir is `default_dir`; an empty name is the dir's last component (a line with
-// neither is skipped).
-std::vector<SessionEntry> parse_session_entries(std::string_view text, std::string_view default_dir);
-// The same from the file; a missing or unreadable list gives no entries.
-std::vector<SessionEntry> session_entries(const std::filesystem::path& list, std::string_view default_dir);
+// neither is skipped). At most the first `limit` entries.
+std::vector<SessionEntry> parse_session_entries(std::string_view text, std::string_view default_dir,
+                                                std::size_t limit = SIZE_MAX);
+// The same from the file; a missing or unreadable list gives no entries, one too large throws
+// TooLarge.
+std::vector<SessionEntry> session_entries(const std::filesystem::path& list, std::string_view default_dir,
+                                          std::size_t limit = SIZE_MAX);
 
 // One fzf line per entry: "name<padding> | dir<TAB>name<TAB>dir", names padded to the longest
-// (counted in characters).
+// (counted in characters) that widen_column lets widen the column.
 std::vector<std::string> format_session_entries(const std::vector<SessionEntry>& entries);
 
 // The list text with the first line naming `name` moved to the top (every line ended by '\n'); nothing

@@ -14,54 +14,54 @@ namespace {
 
 // The last component of a directory, as a session name: trailing slashes and "." steps do not
 // count; none for "/", ".." or a name that is not valid UTF-8.
-std::optional<std::string> last_component(const fs::path& dir) {
-    std::string text = dir.native();
+std::optional<std::string> last_component(std::string_view text) {
     for (;;) {
-        if (text.size() > 1 && text.ends_with('/')) text.pop_back();
-        else if (text.size() > 2 && text.ends_with("/.")) text.resize(text.size() - 2);
+        if (text.size() > 1 && text.ends_with('/')) text.remove_suffix(1);
+        else if (text.size() > 2 && text.ends_with("/.")) text.remove_suffix(2);
         else break;
     }
-    std::string name = text.substr(text.rfind('/') + 1);
+    std::string name(text.substr(text.rfind('/') + 1));
     if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return std::nullopt;
     return name;
 }
 
 }  // namespace
 
-std::vector<SessionEntry> parse_session_entries(std::string_view text, std::string_view default_dir) {
+std::vector<SessionEntry> parse_session_entries(std::string_view text, std::string_view default_dir,
+                                                std::size_t limit) {
     std::vector<SessionEntry> entries;
-    for (const std::string& line : split_lines(text)) {
+    // Room for every line at once: grown as it fills, a long list would be copied over and over.
+    entries.reserve(std::min(limit, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
+    for (std::string_view line; entries.size() < limit && next_line(text, line);) {
         const std::size_t bar = line.find('|');
-        std::string name(trim(std::string_view(line).substr(0, bar)));
-        std::string dir = bar == std::string::npos ? "" : std::string(trim(std::string_view(line).substr(bar + 1)));
+        std::string name(trim(line.substr(0, bar)));
+        std::string_view dir = bar == std::string_view::npos ? "" : trim(line.substr(bar + 1));
         if (name.empty() && dir.empty()) continue;
         if (dir.empty()) dir = default_dir;
-        fs::path expanded = expand_home(dir);
+        std::string expanded = expand_home(dir).native();
         if (name.empty()) {
             if (auto last = last_component(expanded)) name = *last;
             else if (expanded.empty()) continue;
         }
-        entries.push_back({std::move(name), std::move(expanded), line});
+        entries.push_back({std::move(name), std::move(expanded), std::string(line)});
     }
     return entries;
 }
 
-std::vector<SessionEntry> session_entries(const fs::path& list, std::string_view default_dir) {
-    std::string text;
-    try {
-        text = read_file(list);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return parse_session_entries(text, default_dir);
+std::vector<SessionEntry> session_entries(const fs::path& list, std::string_view default_dir, std::size_t limit) {
+    // One too large is no empty list: the picker would open over nothing without a word.
+    const std::optional<std::string> text = read_list_if_any(list);
+    if (!text) return {};
+    return parse_session_entries(*text, default_dir, limit);
 }
 
 std::vector<std::string> format_session_entries(const std::vector<SessionEntry>& entries) {
     std::size_t longest = 0;
-    for (const auto& e : entries) longest = std::max(longest, decode_utf8(e.name).size());
+    for (const auto& e : entries) longest = widen_column(longest, decode_utf8(e.name).size());
     std::vector<std::string> lines;
+    lines.reserve(entries.size());
     for (const auto& e : entries) {
-        const std::string dir = path_text(e.dir);
+        const std::string dir = lossy_utf8(e.dir);
         lines.push_back(pad_chars(e.name, longest) + " | " + dir + "\t" + e.name + "\t" + dir);
     }
     return lines;

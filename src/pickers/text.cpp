@@ -1,5 +1,6 @@
 #include "pickers/text.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/text.hpp"
@@ -55,6 +56,10 @@ bool subsequence_match(std::string_view query, std::string_view candidate) {
         if (!term_found(query.substr(start, end - start), candidate)) return false;
     }
     return true;
+}
+
+std::size_t widen_column(std::size_t column, std::size_t width) {
+    return width <= kColumnLimit ? std::max(column, width) : column;
 }
 
 std::string pad_display(std::string_view text, std::size_t width) {

@@ -15,6 +15,14 @@ namespace vesk {
 // candidate (each term searched from the candidate's start). An empty query matches.
 bool subsequence_match(std::string_view query, std::string_view candidate);
 
+// The widest label a list's labels are padded to. A wider one is left as it is and does not widen
+// the column: no screen shows it whole anyway, and padded to its width every line of the list would
+// grow by it, the list then taking entries times that width in vesk and again in fzf.
+inline constexpr std::size_t kColumnLimit = 40;
+// The column after one more label of `width` (columns or characters, as the list counts them):
+// the wider of the two, but never past kColumnLimit.
+std::size_t widen_column(std::size_t column, std::size_t width);
+
 // The text padded with blanks to `width` columns (display_width); never cut.
 std::string pad_display(std::string_view text, std::size_t width);
 

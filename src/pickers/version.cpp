@@ -117,7 +117,7 @@ void version_run() {
         tmux.get_option_global("@version_controller_last_bin" + suffix);
 
     VersionEntry chosen;
-    std::vector<VersionEntry> entries = parse_version_entries(read_file(list));
+    std::vector<VersionEntry> entries = parse_version_entries(read_list(list));
     std::string query = version_initial_query(last_bin, entries);
     for (;;) {
         const std::vector<std::string> lines = version_picker_lines(entries);
@@ -126,7 +126,7 @@ void version_run() {
         const FzfExpect pick = split_fzf_expect_output(run_fzf_picker(input, version_fzf_args(query)));
         if (pick.key == "ctrl-n") {
             edit_list(list);
-            entries = parse_version_entries(read_file(list));
+            entries = parse_version_entries(read_list(list));
             continue;
         }
         if (pick.key == "esc" || pick.key == "ctrl-c" || pick.selection.empty()) return;

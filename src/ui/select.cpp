@@ -10,8 +10,6 @@
 #include <iostream>
 #include <iterator>
 
-#include <fmt/format.h>
-
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/text.hpp"
@@ -115,8 +113,7 @@ std::string read_items(int fd, const std::string& name) {
     try {
         return read_all(fd, kItemsLimit);
     } catch (const SystemError& e) {
-        if (e.code == EFBIG)
-            throw Error(fmt::format("입력이 {} MiB를 넘어 읽기를 멈췄습니다 ({})", kItemsLimit >> 20, name));
+        if (e.code == EFBIG) throw TooLarge(name, kItemsLimit);
         throw SystemError(e.code, name);
     }
 }

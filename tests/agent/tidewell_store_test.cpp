@@ -50,6 +50,17 @@ TEST(TidewellStore, HistoryAddsEachNameOnce) {
     EXPECT_EQ(read_text(file), "alpha\r\n\n  beta  \nalpha\ngamma\ndelta\n");
 }
 
+// A history of a hundred thousand projects is offered at once, each name once: searched for each
+// line, it took minutes.
+TEST(TidewellStore, ALongHistoryIsOfferedInTimeWithItsLength) {
+    std::vector<std::string> history = {"inbox", "a/b", "a-b"};
+    for (int i = 0; i < 100000; ++i) history.push_back("p" + std::to_string(i % 50000));
+    const auto offered = project_candidates({"mine", "inbox"}, history);
+    ASSERT_EQ(offered.size(), 50003u);
+    EXPECT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + 4),
+              (std::vector<std::string>{"mine", "inbox", "a-b", "p0"}));
+}
+
 TEST(TidewellStore, QuestionsOfTheSameSecondNeverReplaceEachOther) {
     TempDir dir;
     const mode_t mask = ::umask(022);

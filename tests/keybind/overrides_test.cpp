@@ -108,6 +108,20 @@ bind-key F5 run-shell "tmux new-pane -x 90% -y 85% -X 5% -Y 8% \"#{@zelt}/bin/ve
                                                           {"prefix C-Space", "F5"}}));
 }
 
+// A line of megabytes full of what the matching and the descriptions take out (the program's
+// root, its escaping modifier) is read in one pass: taken out in place, it took minutes.
+TEST(KeybindOverrides, AHugeLineIsReadInTimeWithItsLength) {
+    std::string quoted = "run-shell \"", plain = quoted;
+    while (plain.size() < (std::size_t{4} << 20)) {
+        quoted += "'#{s/'/'\\''/:@zelt}'/";
+        plain += "#{@zelt}/";
+    }
+    const auto bindings = source::parse("bind-key C-a " + plain + "\"\n", "conf.common");
+    const auto overrides = parse_overrides("bind-key F6 " + quoted + "\"\n");
+    ASSERT_EQ(overrides.size(), 1u);
+    EXPECT_EQ(resolve(bindings, overrides).at(0).current_key, "F6");
+}
+
 TEST(KeybindOverrides, SaveThenLoadGivesTheSameKeys) {
     TempDir dir;
     auto path = dir / "sub" / "vesk" / "keybindings.conf";  // missing directories are created

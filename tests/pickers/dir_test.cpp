@@ -35,6 +35,15 @@ TEST(FavoriteDirs, FormsAndCandidates) {
     EXPECT_EQ(dir_popup_candidates(dir.path()), (std::vector<std::string>{".", "a", "a/c", "b"}));
 }
 
+// A line of megabytes of slashes: each run made one in a single pass, where taking them out one at
+// a time from the start took minutes.
+TEST(FavoriteDirs, ALineOfManySlashesIsReadInTimeWithItsLength) {
+    EnvGuard env;
+    env.set("HOME", "/home/u");
+    std::string line(std::size_t{4} << 20, '/');
+    EXPECT_EQ(normalize_favorite_dir("~~" + line + "x" + line), "/home/u/x");
+}
+
 class DirRoad : public ::testing::Test {
 protected:
     DirRoad() : s(env) {

@@ -2,6 +2,7 @@
 // tmux (prefix C-c, M-Tab, prefix C-k) with names that are quotes, code or tmux formats.
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
 #include "core/quote.hpp"
 #include "core/text.hpp"
 #include "pickers/session.hpp"
@@ -113,6 +114,17 @@ TEST_F(SessionRoad, ExactNamesAndMessagesFromThePopup) {
     s.press({"q"});
     EXPECT_TRUE(s.wait_for_no_text("디렉토리가 아닙니다")) << s.screen();
     EXPECT_EQ(sessions().find("nodir"), std::string::npos);
+}
+
+// A list too large to read is not an empty one: the picker says which list it is.
+TEST_F(SessionRoad, ATooLargeListIsNamed) {
+    write_text(list, "");
+    fs::resize_file(list, kReadLimit + 1);
+    s.press_prefixed("C-c");
+    const std::string said = without_blanks("입력이 64 MiB를 넘어 읽기를 멈췄습니다 (" + list.string() + ")");
+    EXPECT_TRUE(s.client().wait_for_screen(
+        [&](const std::string& screen) { return box_text(screen).find(said) != std::string::npos; }))
+        << s.screen();
 }
 
 TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "pickers/launch.hpp"
+#include "pickers/session.hpp"
 #include "pickers/text.hpp"
 
 using namespace vesk;
@@ -54,4 +56,16 @@ TEST(PickerText, MatchingPaddingAndSlashes) {
 
     EXPECT_EQ(strip_trailing_slash("/a/b//"), "/a/b");
     EXPECT_EQ(strip_trailing_slash("/"), "");
+}
+
+// One name wider than any screen is left as it is: padded to, it made every line of the list that
+// wide, in vesk and again in fzf. The other names still line up, up to the widest a column takes.
+TEST(PickerColumns, AVeryWideNameIsNoColumnWidth) {
+    const std::string wide(100000, 'x'), widest(kColumnLimit, 'y');
+    EXPECT_EQ(pickers::format_session_entries({{"abc", "/a", ""}, {wide, "/w", ""}, {"한글", "/b", ""}}),
+              (std::vector<std::string>{"abc | /a\tabc\t/a", wide + " | /w\t" + wide + "\t/w",
+                                        "한글  | /b\t한글\t/b"}));
+    EXPECT_EQ(pickers::launch_picker_lines({{"ab", "a", "c"}, {wide, "w", "c"}, {widest, "y", "c"}}),
+              (std::vector<std::string>{"ab" + std::string(kColumnLimit - 2, ' ') + " | c\ta\tc", wide + " | c\tw\tc",
+                                        widest + " | c\ty\tc"}));
 }
