@@ -17,8 +17,8 @@ namespace vesk::rebuild {
 void check_with_tmux(std::string_view text) {
     const std::string socket = "vesk-rebuild-" + std::to_string(::getpid());
     // tmux leaves the socket behind when its server ends; it goes with the temporary file, also
-    // when a signal ends vesk during the check.
-    RemoveOnExit socket_file(tmux_socket_path(socket));
+    // when a signal ends vesk during the check, with a server that was still starting.
+    RemoveOnExit socket_file = RemoveOnExit::tmux_socket(tmux_socket_path(socket));
     TempFile file(text);
     // The user's tmux program ($TMUX_BIN, else tmux) on a server of its own.
     const Tmux server = Tmux::private_server(Tmux().bin, socket);
