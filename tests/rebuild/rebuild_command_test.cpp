@@ -222,6 +222,17 @@ TEST(RebuildCommand, ATermAtAnyMomentLeavesNothingBehind) {
     }
 }
 
+// tmux names the line of the copy it checked; the user is told the fragment and line it came from.
+TEST(RebuildCommand, AnErrorNamesTheUsersFragmentAndItsLine) {
+    PrivateEnv env;
+    const fs::path lab = env.config_home() / "vesk/confs/conf.lab";
+    write_text(lab, "# mine\nset -g @mine 1\nbind-key\n");
+    const auto r = env.run({"rebuild", "--no-reload"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: tmux가 설정을 받아들이지 않았습니다: " + lab.string() +
+                         ":3: command bind-key: too few arguments (need at least 1)\n");
+}
+
 // A small distribution of our own under an odd root, with the user's key and plugin changes; the
 // result is checked by the rebuild and loaded by the real tmux.
 TEST(RebuildCommand, KeyAndPluginChangesRewriteLinesThatTmuxReadsBack) {
