@@ -196,7 +196,8 @@ TEST(SetupCommand, AnExistingTmuxConfIsReplacedOnlyWhenForcedAndConfirmed) {
 // each would make.
 TEST(SetupCommand, SetupsRunAtOnceInOneHomeAllSucceed) {
     // Where strace can, it holds each run's symlink call a moment: one run links between another's
-    // look at ~/.tmux.conf and its own link, as a busy machine has it happen.
+    // look at ~/.tmux.conf and its own link, as a busy machine has it happen. (A sanitized build's
+    // leak check cannot run under a tracer.)
     const bool held = which("strace").has_value();
     for (int round = 0; round < 2; ++round) {
         PrivateEnv env;
@@ -208,6 +209,7 @@ TEST(SetupCommand, SetupsRunAtOnceInOneHomeAllSucceed) {
                                                   "inject=symlink,symlinkat:delay_enter=100000", installed_vesk(), "setup",
                                                   "--skip-plugins"});
             command.env = env.env();
+            if (held) command.set_env("LSAN_OPTIONS", "detect_leaks=0");
             runs.push_back(Child::spawn(command.stdin_(Stdio::Null).stdout_(Stdio::Null).stderr_(Stdio::Pipe)));
         }
         for (Child& run : runs) {
