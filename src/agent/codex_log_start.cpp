@@ -183,13 +183,18 @@ void log_codex_start() {
     const fs::path fifo = fifo_dir / codex_fifo_name(session, pane);
     // The log's folders are the repository's: none of them may be a link leading out of it.
     create_folders_inside(git_root, log.parent_path().lexically_relative(git_root));
-    if (!private_fifo_folder(fifo_dir) || !prepare_fifo(fifo)) {
+    if (!private_fifo_folder(fifo_dir)) {
         display_message(tmux, kFifoFailed);
         return;
     }
     // Only a log that starts keeps its named pipe: on every other way out (a link at the log's
-    // name, a reader that cannot run, tmux failing, a signal) it goes.
+    // name, a reader that cannot run, tmux failing, a signal) it goes. Its name is known to the
+    // signal handler before the pipe is made.
     RemoveOnExit unused_fifo(fifo);
+    if (!prepare_fifo(fifo)) {
+        display_message(tmux, kFifoFailed);
+        return;
+    }
 
     // A reader left from an earlier start on this pane would share the pipe with the new one.
     if (auto pid = pane_option(tmux, pane, "@codex_log_pid")) stop_codex_reader(*pid, pane_option(tmux, pane, "@codex_fifo"));

@@ -99,9 +99,15 @@ int create_unique(int dir, std::string& pattern) {
 // again and gives the errno; a failed create throws, naming the folder `dir_text`.
 int write_new_temp(int dir, const std::string& dir_text, std::string& pattern, std::string_view bytes, unsigned mode,
                    OnSignal& on_signal, std::optional<gid_t> group = std::nullopt) {
-    int fd = create_unique(dir, pattern);
+    int fd = -1;
+    {
+        // A signal between the two would end the process with the file made and unknown to the
+        // handler.
+        HoldSignals hold;
+        fd = create_unique(dir, pattern);
+        if (fd >= 0) on_signal = OnSignal::remove_at(dir, pattern);
+    }
     if (fd < 0) throw_errno(dir_text);
-    on_signal = OnSignal::remove_at(dir, pattern);
     // The replaced file's group where we may give it (one we belong to), so that a file shared
     // with a group stays shared; where we may not, the file is still written. Set before the bits,
     // which a change of group may clear.
@@ -527,30 +533,38 @@ void append_to_file(const std::filesystem::path& path, std::string_view bytes, L
     }
 }
 
-TempFile::TempFile(std::string_view bytes) {
+TempFile::TempFile(std::string_view bytes, std::string_view name) {
     const std::string dir = env_non_empty("TMPDIR").value_or("/tmp");
-    std::string pattern = dir + "/.tmpXXXXXX";
+    std::string pattern = dir + "/" + std::string(name) + "XXXXXX";
     if (int err = write_new_temp(AT_FDCWD, dir, pattern, bytes, 0600, on_signal_)) throw SystemError(err, pattern);
     path_ = pattern;
 }
 
 TempFile::~TempFile() {
-    on_signal_.release();
+    // Removed before the clean-up is given up: a signal in between finds nothing left to do.
     ::unlink(path_.c_str());
+    on_signal_.release();
 }
 
 PrivateTempDir::PrivateTempDir(std::string_view prefix, const std::optional<std::filesystem::path>& base) {
     std::string pattern = (base ? base->string() : env_non_empty("TMPDIR").value_or("/tmp")) + "/" +
                           std::string(prefix) + "-XXXXXX";
+    HoldSignals hold;
     if (::mkdtemp(pattern.data()) == nullptr) throw_errno(pattern);
     path_ = pattern;
-    on_signal_.push_back(OnSignal::remove_dir(path_));
+    on_signal_.push_back(OnSignal::remove(path_));
 }
 
 PrivateTempDir::~PrivateTempDir() {
-    on_signal_.clear();
+    if (path_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    on_signal_.clear();
+}
+
+std::filesystem::path PrivateTempDir::keep() {
+    on_signal_.clear();
+    return std::exchange(path_, {});
 }
 
 std::filesystem::path PrivateTempDir::file(std::string_view name) {

@@ -87,10 +87,10 @@ std::filesystem::path expand_home(std::string_view text);
 // A new file (".tmpXXXXXX", 0600) in the system temporary directory ($TMPDIR, else /tmp) holding
 // `bytes`, for a program that reads its input from a path (tmux source-file). Removed when this
 // goes out of scope, or when SIGINT, SIGTERM or SIGHUP ends the process first. Creating or writing
-// it throws SystemError.
+// it throws SystemError. `name`: another start of its name than ".tmp".
 class TempFile {
 public:
-    explicit TempFile(std::string_view bytes);
+    explicit TempFile(std::string_view bytes, std::string_view name = ".tmp");
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -114,8 +114,12 @@ public:
     PrivateTempDir(const PrivateTempDir&) = delete;
     PrivateTempDir& operator=(const PrivateTempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    // path()/name, also removed on a signal; the file itself is made by the caller or a child.
+    // path()/name, also removed on a signal; the file (or folder) itself is made by the caller or
+    // a child, after this.
     std::filesystem::path file(std::string_view name);
+    // The directory is wanted after all (another process removes it): it stays, also on a signal,
+    // and its path is handed over.
+    std::filesystem::path keep();
 
 private:
     std::filesystem::path path_;

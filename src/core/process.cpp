@@ -171,6 +171,9 @@ Child Child::spawn(const ChildCommand& command) {
     auto pick = [&](Stdio mode, int pipe_end, int own) {
         return mode == Stdio::Null ? null_fd : mode == Stdio::Pipe ? pipe_end : mode == Stdio::Fd ? own : -1;
     };
+    // A child that a signal must stop is known to the handler before that signal can come.
+    std::optional<HoldSignals> hold;
+    if (command.stop_on_signal || command.end_on_signal) hold.emplace();
     pid_t pid = -1;
     const int rc = spawn_program(pid, command, pick(command.in, in[0], command.in_fd), pick(command.out, out[1], command.out_fd),
                                  pick(command.err, err[1], command.err_fd));

@@ -1,8 +1,11 @@
 // Work that must be done even when SIGINT, SIGTERM or SIGHUP ends the process: a temporary file
 // or a tmux socket removed, a child stopped before it starts something that would outlive vesk, a
 // private tmux server ended. Destructors do this on every other way out; a signal skips them.
+// Whatever is made must be registered before a signal can find it unknown: hold the signals
+// (HoldSignals) from the making to the registering, or register a name before making it.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -11,25 +14,28 @@ namespace vesk {
 
 // One piece of such work, registered for as long as the object lives. While any is registered,
 // the three signals (those not ignored) go to a handler that does all registered work with
-// async-signal-safe calls only (children first, then processes, then files), puts the previous
-// disposition back and raises the signal again, so that the process ends as it would have.
+// async-signal-safe calls only (children first, then tmux servers, then files and folders), puts
+// the previous disposition back and raises the signal again, so that the process ends as it would
+// have.
 // Registering never fails: beyond a fixed number of pieces the rest are not done on a signal.
 class OnSignal {
 public:
-    // Removes the path.
+    // Removes the file, or the folder once it is empty: every registered path is removed before a
+    // folder that held it.
     static OnSignal remove(const std::filesystem::path& path);
     // Removes `name` in the folder open on `dir`, which stays open while this is registered.
     static OnSignal remove_at(int dir, const std::filesystem::path& name);
-    // Removes the empty directory, after every path above is gone.
-    static OnSignal remove_dir(const std::filesystem::path& path);
     // Kills (SIGKILL) and reaps this child of ours.
     static OnSignal kill_child(pid_t child);
     // Sends SIGTERM to this child of ours and reaps it; one that has not ended within a second
     // is killed.
     static OnSignal end_child(pid_t child);
-    // Sends SIGTERM to a process that is not our child (a tmux server), or to a process group
-    // when given its negated id.
-    static OnSignal terminate(pid_t process);
+    // Ends the tmux server listening on the socket at `path` (SIGTERM to its process group, which
+    // its jobs share) and removes the socket, which tmux leaves behind, and its ".lock" file. The
+    // clients of ours that start the server are killed first (ChildCommand::stop_on_signal); a
+    // server one of them had already forked holds that lock until its socket exists, so it is
+    // waited for, a few seconds at most, and found through the socket.
+    static OnSignal end_tmux_server(const std::filesystem::path& path);
 
     OnSignal() = default;
     OnSignal(OnSignal&& other) noexcept;
@@ -46,11 +52,27 @@ private:
     int slot_ = -1;
 };
 
+// Keeps SIGINT, SIGTERM and SIGHUP waiting while this lives; one that came meanwhile is handled
+// when it ends. For the moment between making something and registering its clean-up.
+class HoldSignals {
+public:
+    HoldSignals();
+    ~HoldSignals();
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 // A path that is removed when this goes out of scope, and also when a signal ends the process
 // first: a temporary file, the socket a private tmux server leaves behind.
 class RemoveOnExit {
 public:
     explicit RemoveOnExit(std::filesystem::path path);
+    // The socket of a private tmux server of ours, to be made by a client started after this: a
+    // signal also ends the server, as OnSignal::end_tmux_server does.
+    static RemoveOnExit tmux_socket(std::filesystem::path path);
     ~RemoveOnExit();
     RemoveOnExit(const RemoveOnExit&) = delete;
     RemoveOnExit& operator=(const RemoveOnExit&) = delete;
@@ -59,6 +81,7 @@ public:
     void keep();
 
 private:
+    RemoveOnExit(std::filesystem::path path, OnSignal on_signal);
     std::filesystem::path path_;
     OnSignal on_signal_;
 };

@@ -33,22 +33,17 @@ std::optional<std::string> tmux_default_binding(const std::string& table, const 
     // On tmux's command line a word ending in ";" ends the command unless the ";" is escaped.
     std::string word = key;
     if (word.ends_with(';')) word.insert(word.size() - 1, "\\");
+    // The server ends by itself, having no session, but leaves its socket behind.
+    const RemoveOnExit socket_file = RemoveOnExit::tmux_socket(tmux_socket_path(socket));
     Output said;
     try {
-        // The server ends by itself, having no session; asking for its socket lets us remove the
-        // file it leaves behind.
-        said = pristine.capture(
-            {"start-server", ";", "display", "-p", "#{socket_path}", ";", "list-keys", "-T", table, word});
+        said = pristine.capture({"start-server", ";", "list-keys", "-T", table, word});
     } catch (const std::exception&) {
         return std::nullopt;
     }
     const std::vector<std::string> lines = split_lines(lossy_utf8(said.out));
-    if (!lines.empty() && std::filesystem::path(lines[0]).filename() == socket) {
-        std::error_code ignored;
-        std::filesystem::remove(lines[0], ignored);
-    }
-    if (!said.status.success() || lines.size() != 2 || trim(lines[1]).empty()) return std::nullopt;
-    return lines[1];
+    if (!said.status.success() || lines.size() != 1 || trim(lines[0]).empty()) return std::nullopt;
+    return lines[0];
 }
 
 void apply_all(const std::vector<Change>& changes) {

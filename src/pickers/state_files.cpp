@@ -1,7 +1,6 @@
 #include "pickers/state_files.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <exception>
@@ -27,26 +26,8 @@ std::filesystem::path temp_state_file(std::string_view prefix, std::string_view 
     return path;
 }
 
-namespace {
-
-std::filesystem::path make_private_state_file(std::string_view prefix, std::string_view contents) {
-    std::string name =
-        (std::filesystem::temp_directory_path() / fmt::format("{}-{}-XXXXXX", prefix, ::getpid())).native();
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw_errno(name);
-    try {
-        write_and_close(fd, contents);
-    } catch (...) {
-        ::unlink(name.c_str());
-        throw;
-    }
-    return name;
-}
-
-}  // namespace
-
 PrivateStateFile::PrivateStateFile(std::string_view prefix, std::string_view contents)
-    : file_(make_private_state_file(prefix, contents)) {}
+    : file_(contents, fmt::format("{}-{}-", prefix, ::getpid())) {}
 
 std::string read_note_mode(const std::filesystem::path& path) {
     try {

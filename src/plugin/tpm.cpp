@@ -30,15 +30,13 @@ std::string safe_repo(std::string_view repo) {
     return out;
 }
 
-// A fresh directory only this user can enter. The name carries the process and the repository so
-// a person looking into /tmp can tell what it is, and a random tail so nobody can create it first
-// and hand the installer a configuration of their own.
-fs::path make_private_temp_dir(std::string_view repo) {
-    fs::path base = fs::absolute(fs::temp_directory_path());
-    std::string pattern =
-        (base / fmt::format("vesk-tpm-{}-{}-XXXXXX", ::getpid(), safe_repo(repo))).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw_errno(pattern);
-    return pattern;
+// A fresh directory only this user can enter (removed on every way out until a reaper owns it).
+// The name carries the process and the repository so a person looking into the temporary
+// directory can tell what it is, and a random tail so nobody can create it first and hand the
+// installer a configuration of their own.
+PrivateTempDir make_private_temp_dir(std::string_view repo) {
+    return PrivateTempDir(fmt::format("vesk-tpm-{}-{}", ::getpid(), safe_repo(repo)),
+                          fs::absolute(fs::temp_directory_path()));
 }
 
 void remove_quietly(const fs::path& dir) noexcept {
@@ -135,24 +133,23 @@ Job fetch(const fs::path& plugins_dir, std::string_view repo) {
     fs::path scripts = scripts_dir(plugins_dir);
     announce_path(plugins_dir);
 
-    fs::path temp_dir = make_private_temp_dir(repo);
+    PrivateTempDir temp_dir = make_private_temp_dir(repo);
     int inherited = -1;
     try {
-        write_file_atomically(temp_dir / "tmux" / "tmux.conf", fmt::format("set -g @plugin '{}'\n", repo), 0600);
+        // The reaper first: from then on the directory goes with this process too, however it
+        // ends, and the configuration written into it goes along.
+        inherited = with_context("tpm의 설치 스크립트를 실행하지 못했습니다", [&] { return start_reaper(temp_dir.path()); });
+        write_file_atomically(temp_dir.path() / "tmux" / "tmux.conf", fmt::format("set -g @plugin '{}'\n", repo), 0600);
         ChildCommand command("bash", {(scripts / "install_plugins.sh").string()});
-        command.set_env("XDG_CONFIG_HOME", temp_dir.string());
+        command.set_env("XDG_CONFIG_HOME", temp_dir.path().string());
         // Its own session: leaving the screen closes the pane or popup, and the hang-up must not
         // end a clone half-way.
         command.own_session().stdin_(Stdio::Null).stdout_(Stdio::Null).stderr_(Stdio::Null);
-        Child child = with_context("tpm의 설치 스크립트를 실행하지 못했습니다", [&] {
-            inherited = start_reaper(temp_dir);
-            return Child::spawn(command);
-        });
+        Child child = with_context("tpm의 설치 스크립트를 실행하지 못했습니다", [&] { return Child::spawn(command); });
         ::close(inherited);
-        return Job(std::move(child), temp_dir);
+        return Job(std::move(child), temp_dir.keep());
     } catch (...) {
         if (inherited >= 0) ::close(inherited);
-        remove_quietly(temp_dir);
         throw;
     }
 }

@@ -1,5 +1,7 @@
 #include "rebuild/assemble.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/error.hpp"
@@ -108,6 +110,12 @@ std::string apply_plugin_overrides(std::string_view text, std::string_view fragm
 }
 
 std::string render_output(std::string_view template_text, const std::vector<Section>& sections) {
+    std::vector<LineOrigin> origins;
+    return render_output(template_text, sections, {}, origins);
+}
+
+std::string render_output(std::string_view template_text, const std::vector<Section>& sections,
+                          std::string_view template_source, std::vector<LineOrigin>& origins) {
     std::vector<std::string> lines = split_lines(template_text);
     std::size_t markers = 0;
     for (const auto& line : lines) {
@@ -117,19 +125,34 @@ std::string render_output(std::string_view template_text, const std::vector<Sect
         throw Error(fmt::format("템플릿에서 삽입 표시를 정확히 하나 찾지 못했습니다 (찾은 개수: {})", markers));
 
     std::string out;
-    for (const auto& line : lines) {
-        if (trim_end(line) == kMarker) {
-            out += "\n# -- vesk generated conf fragments: begin " + std::string(30, '-') + "\n";
+    origins.clear();
+    // Lines of the rebuild's own, ending in a line feed each.
+    const auto own = [&](const std::string& text) {
+        out += text;
+        origins.resize(origins.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    };
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (trim_end(lines[n]) == kMarker) {
+            own("\n# -- vesk generated conf fragments: begin " + std::string(30, '-') + "\n");
             for (const auto& section : sections) {
-                out += "# -- generated: begin " + section.label + " " + std::string(42, '-') + "\n";
-                out += section.text;
-                if (section.text.empty() || section.text.back() != '\n') out += '\n';
-                out += "# -- generated: end " + section.label + " " + std::string(44, '-') + "\n\n";
+                own("# -- generated: begin " + section.label + " " + std::string(42, '-') + "\n");
+                if (section.text.empty()) {
+                    own("\n");
+                } else {
+                    out += section.text;
+                    const bool ended = section.text.back() == '\n';
+                    if (!ended) out += '\n';
+                    const auto count = std::count(section.text.begin(), section.text.end(), '\n') + (ended ? 0 : 1);
+                    for (std::size_t k = 1; k <= static_cast<std::size_t>(count); ++k)
+                        origins.push_back({section.source, section.source.empty() ? 0 : k});
+                }
+                own("# -- generated: end " + section.label + " " + std::string(44, '-') + "\n\n");
             }
-            out += "# -- vesk generated conf fragments: end " + std::string(32, '-') + "\n\n";
+            own("# -- vesk generated conf fragments: end " + std::string(32, '-') + "\n\n");
         }
-        out += line;
+        out += lines[n];
         out += '\n';
+        origins.push_back({std::string(template_source), n + 1});
     }
     return out;
 }

@@ -18,6 +18,16 @@ namespace vesk::rebuild {
 struct Section {
     std::string label;
     std::string text;
+    // The file the text came from line for line, as the user knows it (a user's own fragment by
+    // its path); empty for the rebuild's own lines.
+    std::string source = {};
+};
+
+// Where a line of the output came from: a file and the line in it, counted from 1. The rebuild's
+// own lines come from no file.
+struct LineOrigin {
+    std::string file;
+    std::size_t line = 0;
 };
 
 // `set -g @zelt "<root>"` and a line feed, the root escaped so that tmux stores exactly it.
@@ -48,5 +58,9 @@ std::string apply_plugin_overrides(std::string_view text, std::string_view fragm
 // The template with the generated block inserted before its marker line. Throws when the
 // template does not hold the marker exactly once.
 std::string render_output(std::string_view template_text, const std::vector<Section>& sections);
+// The same, telling where each line of the result came from: the template's lines from
+// `template_source`, a section's text from its source.
+std::string render_output(std::string_view template_text, const std::vector<Section>& sections,
+                          std::string_view template_source, std::vector<LineOrigin>& origins);
 
 }  // namespace vesk::rebuild

@@ -14,11 +14,36 @@
 
 namespace vesk::rebuild {
 
-void check_with_tmux(std::string_view text) {
+namespace {
+
+// tmux's errors ("<file>:<line>: message") with the temporary file and its line replaced by what
+// `where` says; tmux prints the file as it found it, so it is recognised by its name.
+std::string name_sources(std::string_view errors, const std::filesystem::path& copy,
+                         const std::function<std::string(std::size_t)>& where) {
+    const std::string name = copy.filename().string() + ":";
+    std::string out;
+    for (const std::string& line : split_lines(errors)) {
+        if (!out.empty()) out += '\n';
+        const std::size_t at = line.find(name);
+        if (at != std::string::npos && (at == 0 || line[at - 1] == '/')) {
+            const std::size_t digits = at + name.size(), colon = line.find(':', digits);
+            if (colon != std::string::npos && colon > digits && line.find_first_not_of("0123456789", digits) == colon) {
+                out += where(static_cast<std::size_t>(parse_i32(line.substr(digits, colon - digits), 0))) + line.substr(colon);
+                continue;
+            }
+        }
+        out += line;
+    }
+    return out;
+}
+
+}  // namespace
+
+void check_with_tmux(std::string_view text, const std::function<std::string(std::size_t line)>& where) {
     const std::string socket = "vesk-rebuild-" + std::to_string(::getpid());
     // tmux leaves the socket behind when its server ends; it goes with the temporary file, also
-    // when a signal ends vesk during the check.
-    RemoveOnExit socket_file(tmux_socket_path(socket));
+    // when a signal ends vesk during the check, with a server that was still starting.
+    RemoveOnExit socket_file = RemoveOnExit::tmux_socket(tmux_socket_path(socket));
     TempFile file(text);
     // The user's tmux program ($TMUX_BIN, else tmux) on a server of its own.
     const Tmux server = Tmux::private_server(Tmux().bin, socket);
@@ -35,7 +60,8 @@ void check_with_tmux(std::string_view text) {
         server.capture({"kill-server"});
     } catch (const std::exception&) {
     }
-    throw Error("tmux가 설정을 받아들이지 않았습니다: " + (errors.empty() ? std::string("알 수 없는 오류") : errors));
+    throw Error("tmux가 설정을 받아들이지 않았습니다: " +
+                (errors.empty() ? std::string("알 수 없는 오류") : name_sources(errors, file.path(), where)));
 }
 
 }  // namespace vesk::rebuild

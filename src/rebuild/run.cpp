@@ -1,5 +1,7 @@
 #include "rebuild/run.hpp"
 
+#include <fmt/format.h>
+
 #include "core/files.hpp"
 #include "core/text.hpp"
 #include "plugin/overrides.hpp"
@@ -14,6 +16,12 @@ struct Fragment {
     std::string text;
     std::vector<keybind::source::Binding> bindings;
 };
+
+// A configuration source as the user can find it: the file under the root in the mode
+// `authoring`, else the name of the copy the program carries.
+std::string source_name(const config::Places& places, const std::string& name) {
+    return places.embedded ? name : path_text(places.root / name);
+}
 
 }  // namespace
 
@@ -38,12 +46,14 @@ std::vector<Section> build_sections(const config::Places& places, ConfigProfile 
     std::vector<Section> sections;
     sections.push_back({"vesk:zelt", zelt_line(places.root)});
     for (const auto& f : fragments) {
+        // The overrides rewrite lines in place: line n is still the fragment's line n.
         std::string text = apply_key_overrides(f.text, f.bindings, resolved);
         text = apply_plugin_overrides(text, f.name, changes);
-        sections.push_back({"confs/" + f.name, std::move(text)});
+        sections.push_back({"confs/" + f.name, std::move(text), source_name(places, "confs/" + f.name)});
         // The label names the usual place, whatever XDG_CONFIG_HOME says: it is what users know.
         std::string user = places.user_fragment(f.name);
-        if (!is_blank(user)) sections.push_back({"~/.config/vesk/confs/" + f.name, std::move(user)});
+        if (!is_blank(user))
+            sections.push_back({"~/.config/vesk/confs/" + f.name, std::move(user), path_text(*places.user_confs_dir() / f.name)});
     }
     // The root goes to the shell single-quoted (each ' written as '\''): a root holding blanks,
     // quotes, $(...) or ; still runs the program and nothing else.
@@ -53,8 +63,16 @@ std::vector<Section> build_sections(const config::Places& places, ConfigProfile 
 
 void run(const config::Places& places, const std::filesystem::path& output, ConfigProfile profile, bool check) {
     const std::string template_text = places.defaults().asset(".tmux.conf.local");
-    const std::string text = render_output(template_text, build_sections(places, profile));
-    if (check) check_with_tmux(text);
+    std::vector<LineOrigin> origins;
+    const std::string text =
+        render_output(template_text, build_sections(places, profile), source_name(places, ".tmux.conf.local"), origins);
+    // tmux names the line of the copy it read; the user is told the file and line it came from,
+    // or, for a line of the rebuild's own, the line of the file being made.
+    if (check) check_with_tmux(text, [&](std::size_t line) {
+        const bool known = line >= 1 && line <= origins.size() && !origins[line - 1].file.empty();
+        return known ? fmt::format("{}:{}", origins[line - 1].file, origins[line - 1].line)
+                     : fmt::format("{}:{}", path_text(output), line);
+    });
     write_file_atomically(output, text, Links::Followed);
 }
 

@@ -41,15 +41,15 @@ std::string join(const std::vector<std::string>& words, std::string_view separat
 // The private server of the plugin step, started in the constructor. On every way out it is ended
 // with the plugin manager's work (tmux ends a job's shell but not the git clones below it, which
 // share the server's process group) and its socket is removed (tmux leaves the socket behind); a
-// signal that ends setup meanwhile does the same.
+// signal that ends setup meanwhile does the same, also while the server starts.
 class SetupServer {
 public:
-    explicit SetupServer(std::string socket) : socket_(std::move(socket)), socket_file_(tmux_socket_path(socket_)) {
+    explicit SetupServer(std::string socket)
+        : socket_(std::move(socket)), socket_file_(RemoveOnExit::tmux_socket(tmux_socket_path(socket_))) {
         const std::string pid = run_tmux_for_setup(socket_, {"new-session", "-d", "-s", "vesk-setup", "-P", "-F", "#{pid}"});
         if (const pid_t n = parse_i32(pid, 0); n > 0) {
             // The server leads a process group of its own, which its jobs join.
             group_ = ::getpgid(n) == n ? -n : n;
-            end_on_signal_ = OnSignal::terminate(group_);
         }
     }
     ~SetupServer() {
@@ -66,7 +66,6 @@ private:
     std::string socket_;
     RemoveOnExit socket_file_;
     pid_t group_ = 0;  // -pgid, or the pid when the server leads no group
-    OnSignal end_on_signal_;
 };
 
 }  // namespace

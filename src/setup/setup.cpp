@@ -231,7 +231,14 @@ void setup(const SetupArgs& args) {
             with_context(move_aside_failed(home_conf, backup), [&] { fs::rename(home_conf, backup); });
             moved_to = backup;
         }
-        with_context(symlink_failed(home_conf, root_conf), [&] { fs::create_symlink(root_conf, home_conf); });
+        with_context(symlink_failed(home_conf, root_conf), [&] {
+            try {
+                fs::create_symlink(root_conf, home_conf);
+            } catch (const fs::filesystem_error& e) {
+                // Another setup in the same home may have made this very link a moment ago.
+                if (e.code() != std::errc::file_exists || !home_tmux_conf_points_to_output(home_conf, root_conf)) throw;
+            }
+        });
     }
 
     const fs::path output = places.local_conf();

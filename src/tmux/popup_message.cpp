@@ -143,10 +143,15 @@ void popup_message(const PopupMessageArgs& args) {
 
     // Ask for the program before writing the file: without @zelt there is no popup to remove it.
     std::string program = vesk_bin(tmux);
-    fs::path file = write_message_file(layout.lines);
     // The popup's renderer removes the file once it has read it; a signal that ends this process
     // while tmux shows the popup removes it too.
-    OnSignal remove_on_signal = OnSignal::remove(file);
+    fs::path file;
+    OnSignal remove_on_signal;
+    {
+        HoldSignals hold;
+        file = write_message_file(layout.lines);
+        remove_on_signal = OnSignal::remove(file);
+    }
     std::string command = shell_quote(program) + " popup message-render " + shell_quote(mode) + " " +
                           shell_quote_path(file);
     // However the popup went (refused, or its renderer failed before reading the file), the file

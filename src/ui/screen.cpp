@@ -100,8 +100,9 @@ SCREEN* open_terminal(const std::string& type, int fd, std::FILE* out, std::FILE
             // file names ignore case (macOS).
             static_assert(kDirectColourTerm[0] == 'v');
             for (const char* leaf : {"v", "76"}) {
-                std::filesystem::create_directory(dir.path() / leaf);
-                const std::filesystem::path file = dir.path() / leaf / kDirectColourTerm;
+                // Named to the signal handler before they are made, as the folder was.
+                std::filesystem::create_directory(dir.file(leaf));
+                const std::filesystem::path file = dir.file(std::string(leaf) + "/" + kDirectColourTerm);
                 const int out_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
                 if (out_fd < 0) throw_errno(file.string());
                 write_and_close(out_fd, *entry);

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "support/private_env.hpp"
 
@@ -50,4 +56,47 @@ TEST(SignalCleanup, TheSignalDoesTheWorkAndStillEndsTheProcess) {
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A tmux server forked by a client that the signal killed makes its socket a moment later, holding
+// the client's lock until then, as tmux does: the handler waits for it, ends it, and removes the
+// socket and the lock file.
+TEST(SignalCleanup, ATmuxServerStillStartingIsEndedAndItsSocketRemoved) {
+    TempDir dir;
+    const fs::path socket = dir / "s", lock = dir / "s.lock", locked = dir / "locked";
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::setsid();
+        const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT, 0600);
+        ::flock(fd, LOCK_EX);
+        write_text(locked, "");
+        ::usleep(300'000);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listening, 1);
+        ::unlink(lock.c_str());
+        ::close(fd);
+        for (;;) ::pause();
+    }
+    ASSERT_TRUE(wait_until([&] { return fs::exists(locked); }));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        OnSignal end = OnSignal::end_tmux_server(socket);
+        ::raise(SIGTERM);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(fs::exists(socket));
+    EXPECT_FALSE(fs::exists(lock));
+    const bool ended = wait_until([&] { return ::waitpid(server, &status, WNOHANG) == server; }, std::chrono::seconds(10));
+    if (!ended) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, &status, 0);
+    }
+    EXPECT_TRUE(ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }

@@ -34,5 +34,16 @@ TEST(RenderOutput, BlockBeforeTheOneMarker) {
     EXPECT_EQ(test::error_text([&] { render_output("# EOF\n  " + marker + "\n", {}); }), wrong + "0)");
 }
 
+// Each line of the result is told by the file and line it came from, a text without its last
+// line feed and an empty one included; the block's own lines come from no file.
+TEST(RenderOutput, TellsWhereEachLineCameFrom) {
+    std::vector<LineOrigin> origins;
+    render_output("a\n# # /!\\ do not remove the following line\n", {{"one", "x\ny", "f"}, {"two", "", "g"}}, "t", origins);
+    std::vector<std::string> told;
+    for (const LineOrigin& o : origins) told.push_back(o.file.empty() ? "-" : o.file + ":" + std::to_string(o.line));
+    EXPECT_EQ(told, (std::vector<std::string>{"t:1", "-", "-", "-", "f:1", "f:2", "-", "-", "-", "-", "-", "-", "-",
+                                              "-", "t:2"}));
+}
+
 }  // namespace
 }  // namespace vesk::rebuild

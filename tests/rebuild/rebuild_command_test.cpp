@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -166,20 +167,22 @@ TEST(RebuildCommand, ALineThatIsNotUtf8CostsOnlyItselfAndIsNamed) {
                          (vesk / "confs/conf.lab").string() + ":2" + left_out);
 }
 
+// The check's temporary copies, sockets and their locks, and the atomic writer's temporary files,
+// anywhere in the private folders.
+std::vector<std::string> rebuild_leftovers(const PrivateEnv& env) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(env.root())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(".tmp") || name.starts_with("vesk-rebuild-")) found.push_back(name);
+    }
+    return found;
+}
+
 // tmux keeps a server's socket after the server ends, and a signal skips destructors: neither
 // the check's socket nor its temporary copy may stay behind, whichever way the rebuild ends.
 TEST(RebuildCommand, TheChecksSocketAndTemporaryFileGoEvenWhenASignalEndsIt) {
     PrivateEnv env;
-    const fs::path sockets = env.tmp() / ("tmux-" + std::to_string(::getuid()));
-    const auto leftovers = [&] {
-        std::vector<std::string> found;
-        for (const fs::path& dir : {env.tmp(), sockets})
-            for (const auto& e : fs::directory_iterator(dir)) {
-                const std::string name = e.path().filename().string();
-                if (name.starts_with(".tmp") || name.starts_with("vesk-rebuild-")) found.push_back(name);
-            }
-        return found;
-    };
+    const auto leftovers = [&] { return rebuild_leftovers(env); };
     for (int i = 0; i < 2; ++i) ASSERT_EQ(env.run({"rebuild", "--no-reload"}).status, 0);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 
@@ -198,6 +201,36 @@ TEST(RebuildCommand, TheChecksSocketAndTemporaryFileGoEvenWhenASignalEndsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the slow tmux would be done by now
         EXPECT_EQ(leftovers(), std::vector<std::string>{}) << sig;
     }
+}
+
+// TERM at any moment: before the temporary file is known to the handler, while tmux starts its
+// server in the background, while the output is written.
+TEST(RebuildCommand, ATermAtAnyMomentLeavesNothingBehind) {
+    PrivateEnv env;
+    std::mt19937 random(std::random_device{}());
+    for (const bool check : {false, true}) {
+        for (int i = 0; i < 100; ++i) {
+            ChildCommand command(vesk_binary(), {"rebuild", "--no-reload"});
+            if (!check) command.arg("--no-check");
+            command.env = env.env();
+            Child child = Child::spawn(command.stdin_(Stdio::Null).stdout_(Stdio::Null).stderr_(Stdio::Null));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (check ? 30000 : 8000)));
+            ::kill(child.pid(), SIGTERM);
+            child.wait();
+        }
+        EXPECT_EQ(rebuild_leftovers(env), std::vector<std::string>{}) << check;
+    }
+}
+
+// tmux names the line of the copy it checked; the user is told the fragment and line it came from.
+TEST(RebuildCommand, AnErrorNamesTheUsersFragmentAndItsLine) {
+    PrivateEnv env;
+    const fs::path lab = env.config_home() / "vesk/confs/conf.lab";
+    write_text(lab, "# mine\nset -g @mine 1\nbind-key\n");
+    const auto r = env.run({"rebuild", "--no-reload"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: tmux가 설정을 받아들이지 않았습니다: " + lab.string() +
+                         ":3: command bind-key: too few arguments (need at least 1)\n");
 }
 
 // A small distribution of our own under an odd root, with the user's key and plugin changes; the

@@ -2,6 +2,8 @@
 // (those are in plugins_test.cpp).
 #include <gtest/gtest.h>
 
+#include "core/command.hpp"
+#include "core/files.hpp"
 #include "installed.hpp"
 #include "support/screen_run.hpp"
 #include "support/tmux_server.hpp"
@@ -188,6 +190,34 @@ TEST(SetupCommand, AnExistingTmuxConfIsReplacedOnlyWhenForcedAndConfirmed) {
     EXPECT_EQ(read_text(bak), "older\n");
     EXPECT_EQ(fs::read_symlink(home_conf), env.zelt() / ".tmux.conf");
     EXPECT_TRUE(fs::is_regular_file(env.home() / ".tmux.conf.local"));
+}
+
+// Setups started at once in one home: the link or folder another one made a moment ago is the one
+// each would make.
+TEST(SetupCommand, SetupsRunAtOnceInOneHomeAllSucceed) {
+    // Where strace can, it holds each run's symlink call a moment: one run links between another's
+    // look at ~/.tmux.conf and its own link, as a busy machine has it happen. (A sanitized build's
+    // leak check cannot run under a tracer.)
+    const bool held = which("strace").has_value();
+    for (int round = 0; round < 2; ++round) {
+        PrivateEnv env;
+        std::vector<Child> runs;
+        for (int i = 0; i < 8; ++i) {
+            ChildCommand command(installed_vesk(), {"setup", "--skip-plugins"});
+            if (held)
+                command = ChildCommand("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=symlink,symlinkat", "-e",
+                                                  "inject=symlink,symlinkat:delay_enter=100000", installed_vesk(), "setup",
+                                                  "--skip-plugins"});
+            command.env = env.env();
+            if (held) command.set_env("LSAN_OPTIONS", "detect_leaks=0");
+            runs.push_back(Child::spawn(command.stdin_(Stdio::Null).stdout_(Stdio::Null).stderr_(Stdio::Pipe)));
+        }
+        for (Child& run : runs) {
+            const std::string said = read_all(run.stderr_fd());
+            EXPECT_TRUE(run.wait().success()) << said;
+        }
+        EXPECT_EQ(fs::read_symlink(env.home() / ".tmux.conf"), env.zelt() / ".tmux.conf");
+    }
 }
 
 }  // namespace
