@@ -23,7 +23,7 @@ constexpr std::string_view kProbeKey = "\n";
 bool matches_a_binding(const Override& o, const std::vector<source::Binding>& bindings) {
     if (const auto* bind = std::get_if<Bind>(&o)) {
         Bind probe = *bind;
-        probe.key = kProbeKey;
+        probe.key = std::string(kProbeKey);  // moved in: g++ 12 warns wrongly on an assign here
         auto resolved = resolve(bindings, {probe});
         return std::any_of(resolved.begin(), resolved.end(),
                            [](const Resolved& r) { return r.current_key == kProbeKey; });
