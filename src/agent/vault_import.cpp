@@ -34,14 +34,17 @@ void quillbox_import_list() {
     const fs::path root = qbox_root(tmux);
     const fs::path index = root / ".index";
     if (!regular_file_at(index)) throw ExitCode(1);
-    // A line naming a file outside the vault is planted: not offered, nor its file shown.
+    // A line naming a file outside the vault is planted: not offered, nor its file shown. The
+    // lines go without their mtime, as index-search shows them, and one whose folder and name
+    // would be read as another file's is not offered either.
     std::string lines;
     VaultItems items(root);
     for (const std::string& line : split_lines(read_file(index))) {
         if (index_line_too_long(line)) continue;
-        std::optional<std::string> rel = parse_index_line_for_path(line);
-        if (rel && !items.path(*rel)) continue;
-        lines += line;
+        const std::string_view shown = index_line_shown(line);
+        std::optional<std::string> rel = parse_index_line_for_path(shown);
+        if ((rel && !items.path(*rel)) || !index_line_names_one_file(root, shown)) continue;
+        lines += shown;
         lines += '\n';
     }
 
