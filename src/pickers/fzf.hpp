@@ -72,6 +72,25 @@ std::optional<Entry> entry_for_picked_line(const std::vector<std::string>& lines
 // name that holds either would come back as another name.
 bool fzf_carries_whole(std::string_view text);
 
+// Leaves out the lines fzf would not give back whole, each with the entry at its position, and
+// says how many went.
+template <class Entry>
+std::size_t leave_out_lines_fzf_cannot_carry(std::vector<std::string>& lines, std::vector<Entry>& entries) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lines.size() && i < entries.size(); ++i) {
+        if (!fzf_carries_whole(lines[i])) continue;
+        if (kept != i) {
+            lines[kept] = std::move(lines[i]);
+            entries[kept] = std::move(entries[i]);
+        }
+        ++kept;
+    }
+    const std::size_t left_out = lines.size() - kept;
+    lines.resize(kept);
+    entries.resize(kept);
+    return left_out;
+}
+
 // A picker's prompt ("name> "), telling how many names the list leaves out because they could not
 // be shown whole, when it leaves any out.
 std::string prompt_with_left_out(std::string_view name, std::size_t left_out);
