@@ -36,9 +36,10 @@ struct QuillboxPass {
 FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files, std::size_t left_out = 0);
 
 // fzf for `quillbox import-list` over the vault at `root`: its preview is `bin`'s, reading the
-// picker line in the mode that `mode_file` names (index-search).
+// picker line in the mode that `mode_file` names (index-search); the prompt tells how many items
+// were left out.
 FzfCommand quillbox_import_fzf_command(const std::string& bin, const std::filesystem::path& root,
-                                       const std::string& mode_file);
+                                       const std::string& mode_file, std::size_t left_out = 0);
 
 // fzf for one of the vault's pickers over `input`, its screen on standard error and ended with the
 // program: what it printed and how it ended.

@@ -355,6 +355,12 @@ TEST(VaultList, EveryListedLineNamesItsOwnFile) {
     EXPECT_EQ(bed.qb({"list", "deep-search"}).out.find("z.md"), std::string::npos);
     EXPECT_EQ(agent::quillbox_left_out(r), 2u);
     EXPECT_EQ(agent::quillbox_fzf_command("vesk", {}, 2).args[1], "--prompt=QuillBox (표시할 수 없는 이름 2개 제외)> ");
+    // vim's import list leaves out the line index-search does, and says so.
+    const fs::path fzf_args = bed.env.root() / "fzf-args";
+    write_script(bed.bin / "fzf", "printf '%s\\n' \"$@\" > " + sh_quote(fzf_args.string()) + "\ncat > /dev/null\n");
+    bed.qb({"import-list"});
+    EXPECT_NE(read_text(fzf_args).find("--prompt=Import (표시할 수 없는 이름 1개 제외)> \n"), std::string::npos);
+    fs::remove(bed.bin / "fzf");
 
     const fs::path mode = bed.env.root() / "mode";
     write_text(mode, "index-search\n");
