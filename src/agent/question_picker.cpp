@@ -45,6 +45,21 @@ std::vector<fs::path> rg_hits(const fs::path& dir, std::string_view query) {
     return paths;
 }
 
+// A row holds its path whole as its second field: no tab, and what fzf carries back as it is.
+bool fits_a_row(const fs::path& path) {
+    const std::string& text = path.native();
+    return text.find('\t') == std::string::npos && fzf_carries_whole(text);
+}
+
+// The picker's prompt, with the questions of `folder` that no row can hold.
+std::string question_prompt(std::string_view name, const fs::path& folder) {
+    std::size_t left_out = 0;
+    if (walk_top_opens(folder)) {
+        for (const fs::path& path : md_files(folder)) left_out += fits_a_row(path) ? 0 : 1;
+    }
+    return prompt_with_left_out(name, left_out);
+}
+
 std::vector<fs::path> questions_matching(const fs::path& dir, std::string_view query) {
     if (query.empty()) return md_files(dir);
     if (which("rg")) return rg_hits(dir, query);
@@ -64,18 +79,19 @@ void print(std::string_view text) {
 
 FzfCommand question_fzf_command(const std::string& program, const fs::path& folder, std::vector<std::string> args,
                                 const std::vector<std::string>& window) {
-    // fzf's {2} (the row's path) and {q} are the only words not read from the variables.
+    // fzf's {s2} (the row's path, blanks at its ends kept) and {q} are the only words not read
+    // from the variables.
     const std::string list = R"SH("$VESK_QUESTION_BIN" tidewell question-list "$VESK_QUESTION_DIR" {q})SH";
     for (const char* event : {"start", "change", "ctrl-r", "f5"}) {
         args.emplace_back("--bind");
         args.push_back(fmt::format("{}:reload:{}", event, list));
     }
     args.emplace_back("--bind");
-    args.push_back(fmt::format("ctrl-x:execute-silent(rm -f -- {{2}})+reload:{}", list));
+    args.push_back(fmt::format("ctrl-x:execute-silent(rm -f -- {{s2}})+reload:{}", list));
     args.emplace_back("--bind");
     args.emplace_back("ctrl-d:clear-query");
     args.emplace_back("--preview");
-    args.emplace_back(R"SH("$VESK_QUESTION_BIN" tidewell question-preview {2} {q})SH");
+    args.emplace_back(R"SH("$VESK_QUESTION_BIN" tidewell question-preview {s2} {q})SH");
     args.insert(args.end(), window.begin(), window.end());
     return {std::move(args), {{"VESK_QUESTION_BIN", program}, {"VESK_QUESTION_DIR", folder.native()}}};
 }
@@ -105,7 +121,7 @@ QuestionChoice select_existing_question(const std::string& program, const fs::pa
     if (!which("fzf")) return {QuestionChoice::NewQuestion, {}};
     const FzfCommand picker = question_fzf_command(
         program, folder,
-        {"--phony", "--height=100%", "--border=rounded", fmt::format("--prompt={}> ", project),
+        {"--phony", "--height=100%", "--border=rounded", "--prompt=" + question_prompt(project, folder),
          "--expect=esc,ctrl-c,ctrl-n", "--delimiter=\t", "--with-nth=1"},
         {"--preview-window=right:48%:wrap"});
     FzfRun run = run_fzf_with_input_status("", picker.args, picker.env);
@@ -151,7 +167,9 @@ void tidewell_question_list(const QuestionListArgs& args) {
     std::vector<fs::path> paths = questions_matching(dir, args.query.value_or(""));
     sort_paths_reverse(paths);
     std::string out;
-    for (const auto& path : paths) out += question_row(path);
+    for (const auto& path : paths) {
+        if (fits_a_row(path)) out += question_row(path);
+    }
     print(out);
 }
 
@@ -181,7 +199,8 @@ void tidewell_question_select(const QuestionSelectArgs& args) {
     if (!which("fzf")) return;
     const FzfCommand picker = question_fzf_command(
         vesk_bin(Tmux()), dir,
-        {"--phony", "--height=100%", "--border=rounded", "--prompt=filter> ", "--delimiter=\t", "--with-nth=1"},
+        {"--phony", "--height=100%", "--border=rounded", "--prompt=" + question_prompt("filter", dir), "--delimiter=\t",
+         "--with-nth=1"},
         {"--preview-window", "right:60%:wrap"});
     std::string chosen = run_fzf_picker("", picker.args, picker.env);
     if (trim(chosen).empty()) return;

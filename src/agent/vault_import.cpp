@@ -18,13 +18,14 @@ namespace vesk::agent {
 
 namespace fs = std::filesystem;
 
-FzfCommand quillbox_import_fzf_command(const std::string& bin, const fs::path& root, const std::string& mode_file) {
+FzfCommand quillbox_import_fzf_command(const std::string& bin, const fs::path& root, const std::string& mode_file,
+                                       std::size_t left_out) {
     // The preview is the vault picker's own, in index-search mode: the file it shows is the one
     // Enter gives, worked out and checked by the program once (never by cutting the line in the
     // shell), and read as every preview is. It prints nothing for a line naming no file it may show.
     const std::string preview =
         R"SH("$VESK_IMPORT_BIN" quillbox preview "$VESK_IMPORT_MODE" -- {} | grep -a '' || echo '(file not found)')SH";
-    return {{"--prompt=Import> ", "--preview", preview},
+    return {{"--prompt=" + prompt_with_left_out("Import", left_out), "--preview", preview},
             {{"VESK_IMPORT_BIN", bin}, {"VESK_IMPORT_MODE", mode_file}, {kQuillboxRootVar, root.native()}}};
 }
 
@@ -34,19 +35,28 @@ void quillbox_import_list() {
     const fs::path root = qbox_root(tmux);
     const fs::path index = root / ".index";
     if (!regular_file_at(index)) throw ExitCode(1);
-    // A line naming a file outside the vault is planted: not offered, nor its file shown.
+    // A line naming a file outside the vault is planted: not offered, nor its file shown. The
+    // lines go without their mtime, as index-search shows them, and one whose folder and name
+    // would be read as another file's is not offered either.
     std::string lines;
+    std::size_t left_out = 0;
     VaultItems items(root);
     for (const std::string& line : split_lines(read_file(index))) {
         if (index_line_too_long(line)) continue;
-        std::optional<std::string> rel = parse_index_line_for_path(line);
+        const std::string_view shown = index_line_shown(line);
+        std::optional<std::string> rel = parse_index_line_for_path(shown);
         if (rel && !items.path(*rel)) continue;
-        lines += line;
+        if (!index_line_names_one_file(root, shown)) {
+            ++left_out;
+            continue;
+        }
+        lines += shown;
         lines += '\n';
     }
 
     const PrivateStateFile mode("qbox-import-mode", "index-search\n");
-    const Output out = run_vault_fzf(quillbox_import_fzf_command(vesk_bin(tmux), root, mode.path().native()), lines);
+    const Output out =
+        run_vault_fzf(quillbox_import_fzf_command(vesk_bin(tmux), root, mode.path().native(), left_out), lines);
     const std::optional<int> code = out.status.code();
     if (code == 2) throw Error("fzf가 실패했습니다: " + out.status.describe());
     if (code != 0) throw ExitCode(1);

@@ -313,14 +313,60 @@ bool index_line_too_long(std::string_view line) {
     return line.size() >= PATH_MAX + kAroundThePath;
 }
 
-std::optional<std::string> parse_index_line_for_path(std::string_view line) {
-    std::size_t first = line.find('|');
+namespace {
+
+// A field as the index and the listings write it: one blank on each side of its separators, and
+// no more taken, so that a name beginning or ending with a blank keeps it.
+std::string_view unpadded(std::string_view field) {
+    if (field.starts_with(' ')) field.remove_prefix(1);
+    if (field.ends_with(' ')) field.remove_suffix(1);
+    return field;
+}
+
+std::string joined_rel(std::string_view dir, std::string_view name) {
+    return dir.empty() ? std::string(name) : fmt::format("{}/{}", dir, name);
+}
+
+}  // namespace
+
+std::string_view index_line_shown(std::string_view line) {
+    if (std::count(line.begin(), line.end(), '|') < 3) return line;
+    return line.substr(0, line.rfind('|'));
+}
+
+std::optional<IndexFields> index_line_fields(std::string_view line) {
+    const std::size_t first = line.find('|');
+    const std::size_t last = line.rfind('|');
     if (first == std::string_view::npos) return std::nullopt;
-    std::string_view dir = trim(line.substr(0, first));
-    std::string_view rest = line.substr(first + 1);
-    std::string_view name = trim(rest.substr(0, rest.find('|')));
-    if (dir.empty()) return std::string(name);
-    return fmt::format("{}/{}", dir, name);
+    const std::size_t end = first == last ? line.size() : last;
+    return IndexFields{unpadded(line.substr(0, first)), unpadded(line.substr(first + 1, end - first - 1))};
+}
+
+std::optional<std::string> parse_index_line_for_path(std::string_view line) {
+    const std::optional<IndexFields> fields = index_line_fields(line);
+    if (!fields) return std::nullopt;
+    return joined_rel(fields->dir, fields->name);
+}
+
+bool index_line_names_one_file(const fs::path& root, std::string_view shown) {
+    const std::size_t first = shown.find('|');
+    const std::size_t last = shown.rfind('|');
+    const std::string_view both = shown.substr(0, last);
+    if (first == std::string_view::npos || first == last || both.find('|', first + 1) == std::string_view::npos)
+        return true;
+    // Only a split after the last '/' leaves a file name, and only one within a file name's length
+    // of the end: a line of many '|' costs few lookups.
+    const std::size_t slash = both.rfind('/');
+    std::size_t at = slash == std::string_view::npos ? first : both.find('|', slash);
+    if (at != std::string_view::npos && both.size() - at > NAME_MAX + 2) at = both.find('|', both.size() - NAME_MAX - 2);
+    bool named = false;
+    for (; at != std::string_view::npos; at = both.find('|', at + 1)) {
+        const std::string_view dir = unpadded(both.substr(0, at)), name = unpadded(both.substr(at + 1));
+        if (name.empty() || longer_than_a_path(dir) || !regular_file_at(root / fs::path(joined_rel(dir, name)))) continue;
+        if (at != first) return false;
+        named = true;
+    }
+    return named;
 }
 
 std::uint64_t index_mtime(std::string_view line) {

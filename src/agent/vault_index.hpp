@@ -60,10 +60,26 @@ void append_quillbox_index_entry(const std::filesystem::path& root, const std::f
 bool longer_than_a_path(std::string_view rel);
 bool index_line_too_long(std::string_view line);
 
-// The path relative to the root that an index line (or a picker line of the same shape) names:
-// "{dir}/{name}" of its first two '|'-separated fields trimmed, or the name alone when dir is
-// empty; nothing with fewer than two fields.
+// The part of an index line that the pickers show: the line without its mtime field, up to its
+// last '|' ("dir | name | title "); a line of fewer than four fields whole.
+std::string_view index_line_shown(std::string_view line);
+
+// The path relative to the root that a shown index line, or a recent line, names: "{dir}/{name}"
+// (the name alone when dir is empty), dir being the text before its first '|' and name the text
+// between that and its last '|' (the end of a line of two fields), each less the one blank
+// written on either side of a separator. Nothing for a line without a '|'. The title after the last '|' never holds one; a
+// name may, and a folder holding one is not read right.
 std::optional<std::string> parse_index_line_for_path(std::string_view line);
+// The two fields parse_index_line_for_path joins, as views into the line.
+struct IndexFields {
+    std::string_view dir;
+    std::string_view name;
+};
+std::optional<IndexFields> index_line_fields(std::string_view line);
+// Whether a shown index line names its file unmistakably: its folder and name hold no '|', or the
+// reading parse_index_line_for_path gives names an item file and no other split of them does. A
+// line that fails names another file, or none: the listings leave it out.
+bool index_line_names_one_file(const std::filesystem::path& root, std::string_view shown);
 
 // The number after the last '|' (the whole line without one), trimmed, optional '+'; 0 when it
 // is empty, not a number or beyond 64 bits.

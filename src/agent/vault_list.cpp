@@ -18,12 +18,15 @@
 #include "agent/vault_ignore.hpp"
 #include "agent/vault_index.hpp"
 #include "agent/vault_root.hpp"
+#include "agent/vault_selection.hpp"
 #include "core/command.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/folder_walk.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
+#include "pickers/fzf.hpp"
+#include "pickers/note_lines.hpp"
 #include "pickers/tools.hpp"
 #include "pickers/walkers.hpp"
 #include "tmux/tmux.hpp"
@@ -51,13 +54,6 @@ void for_each_line_backwards(std::string_view text, Visit&& visit) {
     }
 }
 
-// The first two fields of an index line, trimmed: what names its file.
-std::pair<std::string_view, std::string_view> file_fields(std::string_view line) {
-    const std::size_t first = line.find('|');
-    const std::size_t second = line.find('|', first + 1);
-    return {trim(line.substr(0, first)), trim(line.substr(first + 1, second - first - 1))};
-}
-
 // The files met so far, as positions of their shown lines: an open-addressing table, so that
 // tens of thousands of index lines cost no allocation each.
 class SeenFiles {
@@ -68,7 +64,7 @@ public:
         slots_.assign(size, 0);
     }
     // True when no shown line named this file yet; the caller then shows it as line shown.size().
-    bool insert(std::pair<std::string_view, std::string_view> file) {
+    bool insert(const IndexFields& file) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
         const std::uint32_t hash = hash_of(file);
         const std::size_t mask = slots_.size() - 1;
@@ -79,13 +75,15 @@ public:
                 ++count_;
                 return true;
             }
-            if ((slot >> 32) == hash && file_fields(shown_[(slot & 0xFFFFFFFFu) - 1]) == file) return false;
+            if ((slot >> 32) != hash) continue;
+            const IndexFields met = *index_line_fields(shown_[(slot & 0xFFFFFFFFu) - 1]);
+            if (met.dir == file.dir && met.name == file.name) return false;
         }
     }
 
 private:
-    static std::uint32_t hash_of(std::pair<std::string_view, std::string_view> file) {
-        const std::size_t h = std::hash<std::string_view>()(file.first) * 1000003u ^ std::hash<std::string_view>()(file.second);
+    static std::uint32_t hash_of(const IndexFields& file) {
+        const std::size_t h = std::hash<std::string_view>()(file.dir) * 1000003u ^ std::hash<std::string_view>()(file.name);
         return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
     void grow() {
@@ -119,13 +117,6 @@ std::string joined_lines(const Lines& lines) {
 }
 
 void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-// Lines in reverse order.
-std::vector<std::string> reversed_lines(std::string_view text) {
-    std::vector<std::string> lines = split_lines(text);
-    std::reverse(lines.begin(), lines.end());
-    return lines;
-}
 
 // The largest file the deep search reads. Vault items are prompts and snippets, and rg holds a
 // whole line in memory: a file of one endless line would take as much.
@@ -181,11 +172,10 @@ bool binary_notice(std::string_view line, const std::set<std::string, std::less<
 }
 
 // ripgrep in the vault over ".", then the linked folders and files, standard input on /dev/null
-// (rg would search a piped input instead): its lines reversed, each path as below the vault. The
-// paths are given after "--" with "./" before them, so that none reads as an option; rg reads
-// them in turn, each in its own order, so a vault of many links is searched in several runs of a
-// modest command line each.
-std::vector<std::string> run_rg(const fs::path& root, const std::vector<std::string>& args, const LinkedPaths& linked) {
+// (rg would search a piped input instead): what it printed. The paths are given after "--" with
+// "./" before them, so that none reads as an option; rg reads them in turn, each in its own order,
+// so a vault of many links is searched in several runs of a modest command line each.
+std::string run_rg(const fs::path& root, const std::vector<std::string>& args, const LinkedPaths& linked) {
     constexpr std::size_t kRunBytes = 64 << 10;
     std::vector<std::string> paths = {"."};
     for (const auto* list : {&linked.folders, &linked.files}) {
@@ -203,13 +193,49 @@ std::vector<std::string> run_rg(const fs::path& root, const std::vector<std::str
         rg.cwd = root.string();
         out += command_output_allow_failure(rg);
     }
-    const std::set<std::string, std::less<>> files(linked.files.begin(), linked.files.end());
+    return out;
+}
+
+// A path as rg printed it, below the vault.
+std::string below_vault(std::string_view path) {
+    if (path.starts_with("./")) path.remove_prefix(2);
+    return std::string(path);
+}
+
+// The lines of a deep-search listing, newest file first. A path its line would not give back
+// whole is left out: a line break or a byte that is not UTF-8 in it, or a ':' and a line number,
+// where split_deep_line would end a shorter path.
+struct DeepLines {
     std::vector<std::string> lines;
-    for (std::string& line : reversed_lines(out)) {
-        if (line.starts_with("./")) line.erase(0, 2);
-        if (!binary_notice(line, files)) lines.push_back(std::move(line));
+
+    void add(std::string_view rel, std::string line) {
+        if (fzf_carries_whole(rel) && split_deep_line(line).rel == rel) lines.push_back(std::move(line));
     }
-    return lines;
+    std::string text(std::string_view empty) {
+        std::reverse(lines.begin(), lines.end());
+        return lines_with_newline(lines, empty);
+    }
+};
+
+// rg's hits in its --null form, "path NUL line:text LF", as "path:line:text" lines. A line without
+// a NUL is a binary file's notice; a path holding a line feed runs on to its NUL, whole.
+DeepLines deep_hits(std::string_view out, const std::set<std::string, std::less<>>& linked_files) {
+    DeepLines deep;
+    for (std::size_t pos = 0; pos < out.size();) {
+        const std::size_t nul = out.find('\0', pos);
+        const std::size_t lf = out.find('\n', pos);
+        if (lf < nul && (nul == std::string_view::npos || binary_notice(below_vault(out.substr(pos, lf - pos)), linked_files))) {
+            pos = lf + 1;
+            continue;
+        }
+        if (nul == std::string_view::npos) break;
+        std::size_t end = out.find('\n', nul + 1);
+        if (end == std::string_view::npos) end = out.size();
+        const std::string rel = below_vault(out.substr(pos, nul - pos));
+        deep.add(rel, rel + ":" + std::string(out.substr(nul + 1, end - nul - 1)));
+        pos = end + 1;
+    }
+    return deep;
 }
 
 // rg's walk keeps to the filesystem where each of its paths lies (kept in the one-thread walk
@@ -244,17 +270,16 @@ std::string list_index_search(const fs::path& root, LineFilter& filter) {
     std::string rel;
     for_each_line_backwards(text, [&](std::string_view line) {
         if (index_line_too_long(line)) return;
-        std::size_t first = line.find('|');
-        if (first == std::string_view::npos) return;
-        std::size_t second = line.find('|', first + 1);
-        if (second == std::string_view::npos) return;
-        std::size_t third = line.find('|', second + 1);
-        const auto [dir, name] = file_fields(line);
-        rel.assign(dir);
-        if (!dir.empty()) rel += '/';
-        rel.append(name);
-        if (!stays_in_vault(root, rel) || !seen.insert({dir, name})) return;
-        shown.push_back(line.substr(0, third));
+        const std::string_view line_shown = index_line_shown(line);
+        const std::size_t first = line_shown.find('|');
+        if (first == std::string_view::npos || first == line_shown.rfind('|')) return;
+        const IndexFields file = *index_line_fields(line_shown);
+        rel.assign(file.dir);
+        if (!file.dir.empty()) rel += '/';
+        rel.append(file.name);
+        if (!stays_in_vault(root, rel) || !seen.insert(file)) return;
+        if (!index_line_names_one_file(root, line_shown)) return;
+        shown.push_back(line_shown);
     });
     return filter.filter(joined_lines(shown));
 }
@@ -263,28 +288,52 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
     if (!which("rg")) return "[Deep Search requires 'ripgrep' (rg). Please install it.]\n";
     if (!query.empty()) {
         // The query goes after -e: one beginning with "-" would otherwise be read as an option.
+        // --null ends each path: a name holding ':' is never read as a shorter one and a line number.
         std::vector<std::string> args = {"--line-number", "--with-filename", "--no-heading",   "--color=never",
                                          "--smart-case",  "--hidden",        "--sort",         "modified",
-                                         kOwnFilesystem,  "--max-filesize",  kSearchedSize,    "-e",
-                                         std::string(query)};
+                                         kOwnFilesystem,  "--max-filesize",  kSearchedSize,    "--null",
+                                         "-e",            std::string(query)};
         add_globs(args, patterns);
-        return lines_with_newline(run_rg(root, args, linked_paths(root, patterns, true)),
-                                  fmt::format("[No matches found for: {}]", query));
+        const LinkedPaths linked = linked_paths(root, patterns, true);
+        const std::set<std::string, std::less<>> files(linked.files.begin(), linked.files.end());
+        return deep_hits(run_rg(root, args, linked), files).text(fmt::format("[No matches found for: {}]", query));
     }
+    DeepLines deep;
     const fs::path index = root / ".index";
     if (regular_file_at(index)) {
-        // Paths, not index lines: the picker reads a deep-search line as "path[:line...]".
-        std::vector<std::string> paths;
-        for (const std::string& line : split_lines(read_file(index))) {
-            if (index_line_too_long(line)) continue;
-            std::optional<std::string> rel = parse_index_line_for_path(line);
-            if (rel && stays_in_vault(root, *rel)) paths.push_back(std::move(*rel));
+        // Paths, not index lines: the picker reads a deep-search line as "path[:line...]". Listed
+        // oldest first, as rg's are; the lines come out reversed.
+        const std::vector<std::string> index_lines = split_lines(read_file(index));
+        for (auto line = index_lines.rbegin(); line != index_lines.rend(); ++line) {
+            if (index_line_too_long(*line) || !index_line_names_one_file(root, index_line_shown(*line))) continue;
+            std::optional<std::string> rel = parse_index_line_for_path(index_line_shown(*line));
+            if (rel && stays_in_vault(root, *rel)) deep.add(*rel, *rel);
         }
-        return lines_with_newline(paths, "[No files found]");
+        return deep.text("[No files found]");
     }
-    std::vector<std::string> args = {"--files", "--hidden", "--sort", "modified", kOwnFilesystem};
+    std::vector<std::string> args = {"--files", "--hidden", "--sort", "modified", kOwnFilesystem, "--null"};
     add_globs(args, patterns);
-    return lines_with_newline(run_rg(root, args, linked_paths(root, patterns, false)), "[No files found]");
+    for (const std::string& path : pickers::split_nul_entries(run_rg(root, args, linked_paths(root, patterns, false)))) {
+        const std::string rel = below_vault(path);
+        deep.add(rel, rel);
+    }
+    return deep.text("[No files found]");
+}
+
+std::size_t quillbox_left_out(const fs::path& root) {
+    const fs::path index = root / ".index";
+    if (!regular_file_at(index)) return 0;
+    const FileBytes bytes(index);
+    std::unordered_set<std::string_view> counted;
+    std::size_t left_out = 0;
+    for_each_line_backwards(bytes.view(), [&](std::string_view line) {
+        if (index_line_too_long(line)) return;
+        const std::string_view shown = index_line_shown(line);
+        const std::optional<std::string> rel = parse_index_line_for_path(shown);
+        if (!rel || !counted.insert(shown.substr(0, shown.rfind('|'))).second) return;
+        if (!index_line_names_one_file(root, shown) || split_deep_line(*rel).rel != *rel) ++left_out;
+    });
+    return left_out;
 }
 
 std::string list_recent_search(const fs::path& root, LineFilter& filter) {
@@ -302,7 +351,13 @@ std::string list_recent_search(const fs::path& root, LineFilter& filter) {
         std::string dir;
         if (rel.has_parent_path() && is_valid_utf8(rel.parent_path().native())) dir = rel.parent_path().native();
         std::string name = rel.has_filename() ? path_text(rel.filename()) : std::string(line);
-        shown.push_back(fmt::format("{} | {} | {}", dir, name, first_non_empty_line(*file).value_or("(empty)")));
+        // Read back as an index line is: the title after the last '|', so none in it, and the
+        // line must give the path back (a folder holding a '|' would not).
+        std::string title = first_non_empty_line(*file).value_or("(empty)");
+        std::replace(title.begin(), title.end(), '|', ' ');
+        std::string shown_line = fmt::format("{} | {} | {}", dir, name, title);
+        if (parse_index_line_for_path(shown_line) != line || !fzf_carries_whole(line)) return;
+        shown.push_back(std::move(shown_line));
     });
     return filter.filter(joined_lines(shown));
 }
@@ -310,11 +365,12 @@ std::string list_recent_search(const fs::path& root, LineFilter& filter) {
 std::string list_file_move(const fs::path& root, std::string_view query) {
     std::vector<std::string> dirs;
     if (which("find")) {
-        ChildCommand find("find", {".", "-mindepth", "1", "-type", "d", "-not", "-path", "*/.*", "-print"});
+        // NUL-separated: a folder whose name holds a line feed is left out, not offered as two.
+        ChildCommand find("find", {".", "-mindepth", "1", "-type", "d", "-not", "-path", "*/.*", "-print0"});
         find.cwd = root.string();
-        for (std::string& line : split_lines(command_output_allow_failure(find))) {
-            if (line.starts_with("./")) line.erase(0, 2);
-            dirs.push_back(std::move(line));
+        for (std::string& dir : pickers::split_nul_entries(command_output_allow_failure(find))) {
+            if (!fzf_carries_whole(dir)) continue;
+            dirs.push_back(below_vault(dir));
         }
     } else {
         visit_dirs(root, root, dirs);

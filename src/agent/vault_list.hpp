@@ -24,6 +24,10 @@ std::string list_recent_search(const std::filesystem::path& root, LineFilter& fi
 // those it matches.
 std::string list_file_move(const std::filesystem::path& root, std::string_view query);
 
+// How many indexed items the listings above leave out because their lines would name another
+// file: a '|' or a ':' and a line number in the name, as vault_selection.hpp reads lines.
+std::size_t quillbox_left_out(const std::filesystem::path& root);
+
 // vault-select: the lines of <zelt>/lists/quillbox.list (created holding `current` when missing
 // or empty); with a query, those containing it (case ignored) or "[No matching vaults]".
 std::string quillbox_list_vaults(const std::filesystem::path& zelt, std::string_view current, std::string_view query);

@@ -83,7 +83,7 @@ void move_item(const Tmux& tmux, const fs::path& root, const QuillboxRunFzfArgs&
     const std::string text = read_text_if_any(files.source_file).value_or("");
     std::string prev = "index-search";
     if (auto p = read_text_if_any(files.prev_mode_file)) prev = std::string(trim(*p));
-    std::optional<std::string> source = quillbox_move_source(prev, text, item_file_under(root));
+    std::optional<std::string> source = quillbox_move_source(prev, text);
     if (!source || source->empty() || folder.empty()) {
         display_message(tmux, "Move cancelled (Missing source or target).");
     } else {

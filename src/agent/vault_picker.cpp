@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "agent/vault_index.hpp"
+#include "agent/vault_list.hpp"
 #include "agent/vault_root.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
@@ -25,7 +27,7 @@ constexpr const char* kNoMatchingVaults = "[No matching vaults]";
 
 }  // namespace
 
-FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files) {
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files, std::size_t left_out) {
     // The program and the state files are the variables of the returned env; fzf's {} and {q} are
     // the only other words in these commands.
     // The first line is the header fzf keeps out of the choice; "--" keeps a query or a line
@@ -39,7 +41,7 @@ FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs
         R"SH(echo file-move > "$VESK_QBOX_MODE")+reload:)SH" + reload;
     std::vector<std::string> args = {
         "--phony",
-        "--prompt=QuillBox> ",
+        "--prompt=" + prompt_with_left_out("QuillBox", left_out),
         "--expect=alt-enter",
         "--header-lines=1",
         "--preview-window=right:50%:wrap",
@@ -91,13 +93,12 @@ std::optional<QuillboxPass> read_quillbox_pass(std::string_view out, const std::
     return pass;
 }
 
-std::optional<std::string> quillbox_move_source(std::string_view prev_mode, std::string_view line,
-                                                const ItemExists& exists) {
+std::optional<std::string> quillbox_move_source(std::string_view prev_mode, std::string_view line) {
     if (prev_mode == "deep-search") {
-        std::string rel = split_deep_line(line, exists).rel;
+        std::string rel = split_deep_line(line).rel;
         return rel.empty() ? std::nullopt : std::optional<std::string>(rel);
     }
-    if (prev_mode == "index-search" || prev_mode == "recent-search") return index_line_rel(line, exists);
+    if (prev_mode == "index-search" || prev_mode == "recent-search") return parse_index_line_for_path(line);
     std::string text(trim(line));
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
@@ -125,7 +126,7 @@ std::optional<QuillboxPass> quillbox_run_fzf(const QuillboxRunFzfArgs& files) {
     const fs::path recent = root / ".recent";
     ::close(open_for_append(recent));
 
-    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), files));
+    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), files, quillbox_left_out(root)));
     const std::optional<int> code = out.status.code();
     // 0 a choice, 1 no match (the create keys accept on an empty list), 130 the user left.
     if (code == 130 || out.status.signal()) return std::nullopt;

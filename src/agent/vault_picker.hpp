@@ -31,13 +31,15 @@ struct QuillboxPass {
 };
 
 // fzf for one pass: the program `bin` and the state files reach its commands through the
-// environment. Every fzf placeholder stands bare: fzf quotes what it puts there.
-FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files);
+// environment. Every fzf placeholder stands bare: fzf quotes what it puts there. The prompt tells
+// how many items the listings leave out (`left_out`).
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files, std::size_t left_out = 0);
 
 // fzf for `quillbox import-list` over the vault at `root`: its preview is `bin`'s, reading the
-// picker line in the mode that `mode_file` names (index-search).
+// picker line in the mode that `mode_file` names (index-search); the prompt tells how many items
+// were left out.
 FzfCommand quillbox_import_fzf_command(const std::string& bin, const std::filesystem::path& root,
-                                       const std::string& mode_file);
+                                       const std::string& mode_file, std::size_t left_out = 0);
 
 // fzf for one of the vault's pickers over `input`, its screen on standard error and ended with the
 // program: what it printed and how it ended.
@@ -49,8 +51,7 @@ std::optional<QuillboxPass> read_quillbox_pass(std::string_view out, const std::
 
 // The item a move starts from, relative to the root: the line remembered by alt-m read in the
 // mode it was taken in; nothing when it names none.
-std::optional<std::string> quillbox_move_source(std::string_view prev_mode, std::string_view line,
-                                                const ItemExists& exists);
+std::optional<std::string> quillbox_move_source(std::string_view prev_mode, std::string_view line);
 
 // Whether a vault-select line is a vault root, not the list's notice that nothing matched.
 bool is_vault_choice(std::string_view line);

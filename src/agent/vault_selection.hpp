@@ -1,14 +1,14 @@
-// Turning a line of the vault picker back into a file: a deep-search hit "path:line:text", an
-// index or recent line "dir | name | title", or a vault root.
+// Turning a line of the vault picker back into a file: a deep-search hit "path:line:text" or a
+// bare path, an index or recent line "dir | name | title", or a vault root.
 //
-// Names may hold ':' and '|' themselves. Where a line splits more than one way, the split naming
-// an existing item file wins; without one, the plain split (at the first ':' or at every '|')
-// stands.
+// Each kind of line is read by one rule, never by which of its splits names an existing file: a
+// key must act on the file of its own line, not on another whose name is a part of it, nor on
+// another once its own is gone. The listings leave out the names their lines cannot give back by
+// that rule (see vault_list.hpp).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,28 +17,14 @@
 
 namespace vesk::agent {
 
-// What a path relative to the vault root names: an item file, or a folder, the only place one can
-// lie in. Splits whose folder part names none are passed over without looking for their file; an
-// unset folder test lets every folder hold one.
-struct ItemExists {
-    std::function<bool(std::string_view rel)> file;
-    std::function<bool(std::string_view rel)> folder;
-};
-// The real tests: <root>/<rel> is a regular file, or a folder (links followed).
-ItemExists item_file_under(const std::filesystem::path& root);
-
 struct DeepHit {
     std::string rel;                   // the path before the line number
     std::optional<std::uint64_t> line; // none when the line has no number after it
 };
-// A deep-search line split into its path and line number. Only the splits whose path could be
-// opened are looked up.
-DeepHit split_deep_line(std::string_view line, const ItemExists& exists);
-
-// The relative path an index or recent line names (see parse_index_line_for_path). Only splits
-// whose folder part could be a path and whose name part a file name are looked up, so a line of
-// any number of '|' costs in step with its length.
-std::optional<std::string> index_line_rel(std::string_view line, const ItemExists& exists);
+// A deep-search line split into its path and line number: the path ends at the first ':' (not
+// the line's first character) that is followed by a line number ending at the next ':' or at the
+// end of the line; a line without one is a path alone.
+DeepHit split_deep_line(std::string_view line);
 
 struct DeepSelection {
     std::filesystem::path path;

@@ -44,14 +44,30 @@ fs::path normalize_favorite_dir(std::string_view text) {
     return fs::path(out);
 }
 
-std::vector<std::string> dir_popup_candidates(const fs::path& root) {
+std::vector<std::string> favorite_dir_lines(std::string_view text, std::size_t& left_out) {
+    std::vector<std::string> lines;
+    for (const auto& line : split_lines(text)) {
+        const std::string_view trimmed = trim(line);
+        if (trimmed.empty()) continue;
+        // fzf would give back another text: another directory, and another line recorded.
+        if (!is_valid_utf8(trimmed)) ++left_out;
+        else lines.emplace_back(trimmed);
+    }
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> dir_popup_candidates(const fs::path& root, std::size_t* left_out) {
     std::vector<std::string> found;
     collect_dirs(root, root, found);
     std::vector<std::string> candidates = {"."};
     for (auto& dir : found) {
         // collect_dirs gives lossy text: a name that is not UTF-8 would lead nowhere.
         std::error_code ec;
-        if (dir.find('\n') != std::string::npos || !fs::is_directory(root / dir, ec)) continue;
+        if (dir.find('\n') != std::string::npos || !fs::is_directory(root / dir, ec)) {
+            if (left_out) ++*left_out;
+            continue;
+        }
         candidates.push_back(std::move(dir));
     }
     std::sort(candidates.begin(), candidates.end());
@@ -73,8 +89,8 @@ void change_pane_dir(const Tmux& tmux, const std::string& pane, const fs::path& 
     tmux.run({"new-window", "-a", "-t", window, "-c", tmux_format_escape(path_text(dir))});
 }
 
-FzfCommand dir_popup_fzf_command(const fs::path& root) {
-    return {{"--prompt=dir> ", "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query", "--preview",
+FzfCommand dir_popup_fzf_command(const fs::path& root, std::size_t left_out) {
+    return {{"--prompt=" + prompt_with_left_out("dir", left_out), "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query", "--preview",
              R"SH(ls -la "$VESK_DIR_ROOT"/{})SH", "--preview-window=right:50%"},
             {{"VESK_DIR_ROOT", root.native()}}};
 }
@@ -87,9 +103,10 @@ void dir_popup() {
     const std::string pane = origin_pane(tmux);
     const fs::path root = pane_path_or_zelt(tmux, pane);
     std::string input;
-    for (const auto& candidate : dir_popup_candidates(root)) input += candidate + "\n";
+    std::size_t left_out = 0;
+    for (const auto& candidate : dir_popup_candidates(root, &left_out)) input += candidate + "\n";
     // Only the line end goes: a directory may begin or end with blanks of its own.
-    const FzfCommand picker = dir_popup_fzf_command(root);
+    const FzfCommand picker = dir_popup_fzf_command(root, left_out);
     const std::string chosen = run_fzf_picker(input, picker.args, picker.env);
     if (chosen.empty()) return;
     change_pane_dir(tmux, pane, chosen == "." ? root : root / chosen);
@@ -108,15 +125,11 @@ void dir_favorite() {
         return;
     }
     for (;;) {
-        std::vector<std::string> lines;
-        for (const auto& line : split_lines(read_list(list))) {
-            std::string_view trimmed = trim(line);
-            if (!trimmed.empty()) lines.emplace_back(trimmed);
-        }
+        std::size_t left_out = 0;
         std::string input;
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it) input += *it + "\n";
+        for (const std::string& line : favorite_dir_lines(read_list(list), left_out)) input += line + "\n";
         const FzfExpect pick = split_fzf_expect_output(run_fzf_picker(
-            input, {"--prompt=fav> ", "--height=100%", "--border=rounded", "--expect=ctrl-n,esc,ctrl-c",
+            input, {"--prompt=" + prompt_with_left_out("fav", left_out), "--height=100%", "--border=rounded", "--expect=ctrl-n,esc,ctrl-c",
                     "--bind=ctrl-d:clear-query"}));
         if (pick.key == "ctrl-n") {
             edit_list(list);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "core/command.hpp"
 #include "core/error.hpp"
 #include "core/process.hpp"
@@ -37,7 +39,9 @@ std::string run_fzf_with_input(std::string_view input, const std::vector<std::st
 
 FzfRun run_fzf_with_input_status(std::string_view input, const std::vector<std::string>& args, const FzfEnv& env) {
     Output out = run_fzf(input, args, env);
-    return FzfRun{std::string(trim_end(lossy_utf8(out.out))), out.status.code()};
+    std::string text = lossy_utf8(out.out);
+    if (text.ends_with('\n')) text.pop_back();
+    return FzfRun{std::move(text), out.status.code()};
 }
 
 FzfExpect split_fzf_expect_output(std::string_view output) {
@@ -63,6 +67,15 @@ std::string run_fzf_picker(std::string_view input, const std::vector<std::string
 std::string fzf_binding_shell() {
     if (auto bash = which("bash")) return bash->native();
     return "/bin/sh";
+}
+
+bool fzf_carries_whole(std::string_view text) {
+    return text.find('\n') == std::string_view::npos && is_valid_utf8(text);
+}
+
+std::string prompt_with_left_out(std::string_view name, std::size_t left_out) {
+    if (left_out == 0) return fmt::format("{}> ", name);
+    return fmt::format("{} (표시할 수 없는 이름 {}개 제외)> ", name, left_out);
 }
 
 void require_fzf() { require_command("fzf", "fzf를 찾을 수 없습니다."); }

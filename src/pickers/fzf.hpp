@@ -10,7 +10,7 @@
 namespace vesk {
 
 struct FzfRun {
-    std::string output;       // trimmed of trailing white space
+    std::string output;       // without its final line end
     std::optional<int> code;  // exit code; none when a signal ended fzf
 };
 
@@ -42,7 +42,8 @@ struct FzfCommand {
     FzfEnv env;
 };
 
-// As run_fzf_with_input, with the output trimmed at the end and the exit code reported.
+// As run_fzf_with_input, with the final line end of the output removed and the exit code
+// reported. Only the line end: a chosen line may end in blanks of a name.
 FzfRun run_fzf_with_input_status(std::string_view input, const std::vector<std::string>& args,
                                  const FzfEnv& env = {});
 
@@ -65,6 +66,34 @@ std::optional<Entry> entry_for_picked_line(const std::vector<std::string>& lines
         if (lines[i] == picked) return entries[i];
     return parse(picked);
 }
+
+// Whether fzf gives a candidate back as it was written: one line of valid UTF-8. fzf shows a byte
+// that is not UTF-8 as U+FFFD and prints that back, and a line feed splits a candidate in two; a
+// name that holds either would come back as another name.
+bool fzf_carries_whole(std::string_view text);
+
+// Leaves out the lines fzf would not give back whole, each with the entry at its position, and
+// says how many went.
+template <class Entry>
+std::size_t leave_out_lines_fzf_cannot_carry(std::vector<std::string>& lines, std::vector<Entry>& entries) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lines.size() && i < entries.size(); ++i) {
+        if (!fzf_carries_whole(lines[i])) continue;
+        if (kept != i) {
+            lines[kept] = std::move(lines[i]);
+            entries[kept] = std::move(entries[i]);
+        }
+        ++kept;
+    }
+    const std::size_t left_out = lines.size() - kept;
+    lines.resize(kept);
+    entries.resize(kept);
+    return left_out;
+}
+
+// A picker's prompt ("name> "), telling how many names the list leaves out because they could not
+// be shown whole, when it leaves any out.
+std::string prompt_with_left_out(std::string_view name, std::size_t left_out);
 
 // Throws "fzf를 찾을 수 없습니다." unless fzf is on PATH or in the working directory.
 void require_fzf();

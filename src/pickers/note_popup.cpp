@@ -53,16 +53,21 @@ std::string note_dir_picker_lines(const std::vector<NoteDirEntry>& entries) {
     return out;
 }
 
-std::vector<std::string> note_dir_fzf_args() {
-    return {"--height=100%", "--border=rounded", "--prompt=노트 위치> ", "--layout=reverse-list", "--no-sort",
-            "--delimiter=\t", "--with-nth=1", "--expect=ctrl-n,esc,ctrl-c", "--bind=ctrl-d:clear-query"};
+std::vector<std::string> note_dir_fzf_args(std::size_t left_out) {
+    return {"--height=100%", "--border=rounded", "--prompt=" + prompt_with_left_out("노트 위치", left_out),
+            "--layout=reverse-list", "--no-sort", "--delimiter=\t", "--with-nth=1", "--expect=ctrl-n,esc,ctrl-c",
+            "--bind=ctrl-d:clear-query"};
 }
 
-NoteDirPick read_note_dir_pick(std::string_view fzf_output) {
+NoteDirPick read_note_dir_pick(std::string_view fzf_output, const std::vector<NoteDirEntry>& shown) {
     FzfExpect e = split_fzf_expect_output(fzf_output);
     if (e.key == "esc" || e.key == "ctrl-c") return {};
     if (e.key == "ctrl-n") return {NoteDirPick::Kind::EditList, {}, {}};
     if (e.selection.empty()) return {};
+    // The line is one of ours, whole: its entry, also when a label or a path holds a tab.
+    const auto entry = entry_for_picked_line(split_lines(note_dir_picker_lines(shown)), shown, e.selection,
+                                             [](const std::string&) { return std::optional<NoteDirEntry>(); });
+    if (entry) return {NoteDirPick::Kind::Chosen, entry->keyword, entry->path};
     std::string_view line = e.selection;
     std::size_t first = line.find('\t');
     std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
@@ -91,7 +96,13 @@ fs::path note_dir_path(const std::string& written) {
 std::optional<NoteDirEntry> select_note_dir(const std::string& editor, const fs::path& list) {
     std::vector<NoteDirEntry> entries = load_note_dirs(list);
     for (;;) {
-        NoteDirPick pick = read_note_dir_pick(run_fzf_picker(note_dir_picker_lines(entries), note_dir_fzf_args()));
+        // An entry fzf would not give back as written (a byte that is not UTF-8) is left out.
+        std::vector<NoteDirEntry> shown;
+        for (const NoteDirEntry& entry : entries) {
+            if (is_valid_utf8(note_dir_picker_lines({entry}))) shown.push_back(entry);
+        }
+        NoteDirPick pick = read_note_dir_pick(
+            run_fzf_picker(note_dir_picker_lines(shown), note_dir_fzf_args(entries.size() - shown.size())), shown);
         switch (pick.kind) {
             case NoteDirPick::Kind::Cancel: return std::nullopt;
             case NoteDirPick::Kind::Chosen: return NoteDirEntry{"", pick.keyword, pick.path};

@@ -25,16 +25,18 @@ std::vector<NoteDirEntry> parse_note_dir_entries(std::string_view text);
 // "label<padding> | path<TAB>keyword<TAB>path\n" per entry, labels padded to the longest
 // (counted in characters) that widen_column lets widen the column.
 std::string note_dir_picker_lines(const std::vector<NoteDirEntry>& entries);
-std::vector<std::string> note_dir_fzf_args();
+// fzf's arguments; the prompt tells how many entries the list leaves out (`left_out`).
+std::vector<std::string> note_dir_fzf_args(std::size_t left_out = 0);
 
-// What the user did in the directory picker, read from fzf's --expect output.
+// What the user did in the directory picker, read from fzf's --expect output: a chosen line is
+// the entry among `shown` whose picker line it is, else read by its tab-separated fields.
 struct NoteDirPick {
     enum class Kind { Cancel, EditList, Again, Chosen };
     Kind kind = Kind::Cancel;
     std::string keyword;
     std::string path;
 };
-NoteDirPick read_note_dir_pick(std::string_view fzf_output);
+NoteDirPick read_note_dir_pick(std::string_view fzf_output, const std::vector<NoteDirEntry>& shown = {});
 
 // The directory picker over the list; ctrl-n edits the list with `editor`. Nothing on cancel.
 std::optional<NoteDirEntry> select_note_dir(const std::string& editor, const std::filesystem::path& list);

@@ -29,10 +29,12 @@ fs::path session_list(const Tmux& tmux) {
     return list;
 }
 
-// Built when the picker runs, not at every start of the program.
-std::vector<std::string> create_fzf_args() {
-    return {"--prompt=session> ", "--height=100%", "--border=rounded",           "--no-sort",
-            "--delimiter=\t",     "--with-nth=1",  "--expect=ctrl-n,esc,ctrl-c", "--bind=ctrl-d:clear-query"};
+// Built when the picker runs, not at every start of the program. The prompt tells how many
+// entries the list leaves out (`left_out`).
+std::vector<std::string> create_fzf_args(std::size_t left_out) {
+    return {"--prompt=" + prompt_with_left_out("session", left_out),
+            "--height=100%", "--border=rounded", "--no-sort", "--delimiter=\t", "--with-nth=1",
+            "--expect=ctrl-n,esc,ctrl-c", "--bind=ctrl-d:clear-query"};
 }
 
 // The session tmux knows under the name it would give `name`, by its id; none when there is none.
@@ -113,11 +115,14 @@ void session_create_popup() {
 
     SessionEntry entry;
     for (;;) {
-        const std::vector<SessionEntry> entries = session_entries(list, default_dir);
-        const std::vector<std::string> lines = format_session_entries(entries);
+        std::vector<SessionEntry> entries = session_entries(list, default_dir);
+        std::vector<std::string> lines = format_session_entries(entries);
+        // A line fzf would give back otherwise (bytes that are not UTF-8) would match none of
+        // ours, and its fields would name another session and directory.
+        const std::size_t left_out = leave_out_lines_fzf_cannot_carry(lines, entries);
         std::string input;
         for (const auto& line : lines) input += line + "\n";
-        const FzfRun run = run_fzf_with_input_status(input, create_fzf_args());
+        const FzfRun run = run_fzf_with_input_status(input, create_fzf_args(left_out));
         if (!run.code || (*run.code != 0 && *run.code != 1 && *run.code != 130)) throw ExitCode(1);
         const FzfExpect pick = split_fzf_expect_output(run.output);
         if (pick.key == "esc" || pick.key == "ctrl-c") return;

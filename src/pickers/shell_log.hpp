@@ -24,8 +24,10 @@ std::filesystem::path shell_log_file(const std::filesystem::path& git_root, cons
 void collect_logs(const std::filesystem::path& dir, std::vector<std::filesystem::path>& out);
 
 // The logs of a project folder for the picker: newest first within a folder, folders in
-// descending order.
-std::vector<std::filesystem::path> log_search_candidates(const std::filesystem::path& folder);
+// descending order. A path fzf would not give back as written (a line feed, bytes that are not
+// UTF-8) is left out and counted in `left_out`.
+std::vector<std::filesystem::path> log_search_candidates(const std::filesystem::path& folder,
+                                                         std::size_t* left_out = nullptr);
 
 // The live search over `file`: fzf's arguments, the program and the file handed to its commands
 // through the environment.

@@ -194,9 +194,16 @@ void collect_logs(const fs::path& dir, std::vector<fs::path>& out) {
     });
 }
 
-std::vector<fs::path> log_search_candidates(const fs::path& folder) {
+std::vector<fs::path> log_search_candidates(const fs::path& folder, std::size_t* left_out) {
     std::vector<fs::path> logs;
     collect_logs(folder, logs);
+    // One candidate a line, given back as written: a path holding a line feed, or bytes that are
+    // not UTF-8, would come back as another path.
+    std::erase_if(logs, [&](const fs::path& log) {
+        if (fzf_carries_whole(log.native())) return false;
+        if (left_out) ++*left_out;
+        return true;
+    });
     // fs::path compares component by component: ".agent/shell" after ".agent/chat", and reversed
     // the newest time-stamped name of a folder comes first.
     std::stable_sort(logs.begin(), logs.end());
@@ -232,13 +239,10 @@ void log_search_popup() {
         return;
     }
     std::string input;
-    for (const auto& log : log_search_candidates(folder)) {
-        // One candidate a line: a path holding a line feed could not come back whole.
-        if (log.native().find('\n') != std::string::npos) continue;
-        input += path_text(log) + "\n";
-    }
-    const std::string chosen(
-        trim(run_fzf_picker(input, {"--prompt=log> ", "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query"})));
+    std::size_t left_out = 0;
+    for (const auto& log : log_search_candidates(folder, &left_out)) input += log.native() + "\n";
+    const std::string chosen(trim(run_fzf_picker(input, {"--prompt=" + prompt_with_left_out("log", left_out),
+                                                         "--height=100%", "--border=rounded", "--bind=ctrl-d:clear-query"})));
     if (chosen.empty()) return;
 
     // A viewer: whatever line the user ends on is not acted upon.

@@ -108,6 +108,15 @@ TEST_F(QuestionCommands, ListsNewestFirstAndSearchesWithSmartCase) {
     EXPECT_EQ(list(), "");
 }
 
+// A row's path field must come back from fzf as written: a tab, a line feed or a byte that is not
+// UTF-8 would hand the picker's keys another name.
+TEST_F(QuestionCommands, NamesNoRowHoldsWholeAreLeftOut) {
+    for (const char* name : {"x\ty.md", "a\nb.md", "\xff.md"}) write_text(dir / name, "odd\n");
+    write_text(dir / "ok.md", "odd\n");
+    EXPECT_EQ(list(), row("odd", "ok.md"));
+    EXPECT_EQ(list("odd"), row("odd", "ok.md"));
+}
+
 // A link through /proc's per-process links would lead over the whole filesystem, and an
 // unreadable folder once failed the whole list: both are passed over, the questions beside them listed.
 TEST_F(QuestionCommands, WhatCannotBeReadIsSkippedAndTheRestListed) {
@@ -217,6 +226,36 @@ TEST(QuestionPickerInTmux, DeleteRemovesExactlyTheChosenFile) {
     EXPECT_EQ(s.server().wait_for_exit(pane), 0);
     EXPECT_NE(s.server().capture(pane).find((dir / "2026-01-01_00-00-03.md").string()), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "2026-01-01_00-00-03.md"));
+}
+
+// The delete key takes a row's path field: a name that field cannot hold whole (a tab in it) is
+// left out and counted in the prompt, and blanks ending a name stay part of it. Neither points
+// the key at the file whose name is the cut one.
+TEST(QuestionPickerInTmux, DeleteNeverTakesACutName) {
+    PrivateEnv env;
+    PickerSession s(env);
+    const fs::path dir = env.root() / "q";
+    write_text(dir / "x", "keep x\n");
+    write_text(dir / "x\ty.md", "tabbed\n");
+    write_text(dir / "z.md", "keep z\n");
+    write_text(dir / "z.md ", "blank end\n");
+
+    const std::string pane = run_vesk(s, env, {"tidewell", "question-select", dir.string()}, dir);
+    ASSERT_TRUE(s.server().wait_for_text(pane, "filter (표시할 수 없는 이름 1개 제외)>")) << s.server().capture(pane);
+    ASSERT_TRUE(s.server().wait_for_text(pane, "1/1")) << s.server().capture(pane);
+    for (auto [query, count] : {std::pair{"tabbed", "0/0"}, std::pair{"blank end", "1/1"}}) {
+        s.server().send_keys(pane, {"C-u"});
+        s.server().send_text(pane, query);
+        ASSERT_TRUE(s.server().wait_for_text(pane, count)) << s.server().capture(pane);
+        s.server().send_keys(pane, {"C-x"});
+        ASSERT_TRUE(s.server().wait_for_text(pane, "0/0")) << s.server().capture(pane);
+    }
+    s.server().send_keys(pane, {"Escape"});
+    EXPECT_EQ(s.server().wait_for_exit(pane), 0);
+    EXPECT_EQ(read_text(dir / "x"), "keep x\n");
+    EXPECT_EQ(read_text(dir / "z.md"), "keep z\n");
+    EXPECT_TRUE(fs::exists(dir / "x\ty.md"));
+    EXPECT_FALSE(fs::exists(dir / "z.md "));
 }
 
 }  // namespace

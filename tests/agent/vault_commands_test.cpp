@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include "agent/vault_list.hpp"
+#include "agent/vault_picker.hpp"
 #include "agent/vault_root.hpp"
 #include "core/text.hpp"
 #include "support/screen_run.hpp"
@@ -292,7 +294,9 @@ TEST(VaultList, IndexRecentVaultsAndFolders) {
                "short | line\n"
                " | a.md | new title | 3\n"
                "p | c|d.md | pipe in name | 4\n");
-    EXPECT_EQ(bed.qb({"list", "index-search"}).out, "p | c|d.md \n | a.md | new title \np | b.md | beta \n");
+    // A name holding '|' is shown whole while its line names its file and no other.
+    write_text(r / "p" / "c|d.md", "pipe in name\n");
+    EXPECT_EQ(bed.qb({"list", "index-search"}).out, "p | c|d.md | pipe in name \n | a.md | new title \np | b.md | beta \n");
     EXPECT_EQ(bed.qb({"list", "index-search", "beta"}).out, "p | b.md | beta \n");
     EXPECT_EQ(bed.qb({"list", "index-search", "-zz"}).out, "");  // a query beginning with "-" is a query
     // The user's own fzf filters, with the user's options.
@@ -332,6 +336,41 @@ TEST(VaultList, IndexRecentVaultsAndFolders) {
 
 // The filter's fzf goes with the listing: one that quits early (an option it rejects) leaves what
 // it printed, whatever the size of the list, and one still running ends with the program.
+// A key acts on its line's own file: a name holding '|', a ':' and a line number, or blanks at its
+// ends is listed by a line that names exactly it, or left out and counted; the sibling whose name
+// is a part of it is never the one deleted.
+TEST(VaultList, EveryListedLineNamesItsOwnFile) {
+    VaultBed bed;
+    const fs::path r = bed.root();
+    for (const char* name : {"a", "a | b.md", "c.md", " c.md", "n", "n:1:z.md"}) write_text(r / "in" / name, "body\n");
+    write_text(r / "d | e" / "f.md", "body\n");
+    ASSERT_EQ(bed.qb({"build-index"}).status, 0);
+    const std::string index = bed.qb({"list", "index-search"}).out;
+    for (const char* line : {"in | a | b.md | body \n", "in |  c.md | body \n", "in | c.md | body \n"})
+        EXPECT_NE(index.find(line), std::string::npos) << index;
+    EXPECT_EQ(index.find("d | e"), std::string::npos) << index;
+    const std::string deep = bed.qb({"list", "deep-search", "body"}).out;
+    EXPECT_NE(deep.find("in/n:1:body\n"), std::string::npos) << deep;
+    EXPECT_EQ(deep.find("z.md"), std::string::npos) << deep;
+    EXPECT_EQ(bed.qb({"list", "deep-search"}).out.find("z.md"), std::string::npos);
+    EXPECT_EQ(agent::quillbox_left_out(r), 2u);
+    EXPECT_EQ(agent::quillbox_fzf_command("vesk", {}, 2).args[1], "--prompt=QuillBox (표시할 수 없는 이름 2개 제외)> ");
+    // vim's import list leaves out the line index-search does, and says so.
+    const fs::path fzf_args = bed.env.root() / "fzf-args";
+    write_script(bed.bin / "fzf", "printf '%s\\n' \"$@\" > " + sh_quote(fzf_args.string()) + "\ncat > /dev/null\n");
+    bed.qb({"import-list"});
+    EXPECT_NE(read_text(fzf_args).find("--prompt=Import (표시할 수 없는 이름 1개 제외)> \n"), std::string::npos);
+    fs::remove(bed.bin / "fzf");
+
+    const fs::path mode = bed.env.root() / "mode";
+    write_text(mode, "index-search\n");
+    for (const char* line : {"in |  c.md | body ", "in | a | b.md | body "})
+        EXPECT_EQ(bed.qb({"delete-item", mode.string(), "--", line}).status, 0) << line;
+    EXPECT_FALSE(fs::exists(r / "in" / " c.md"));
+    EXPECT_FALSE(fs::exists(r / "in" / "a | b.md"));
+    for (const char* kept : {"a", "c.md", "n", "n:1:z.md"}) EXPECT_TRUE(fs::exists(r / "in" / kept)) << kept;
+}
+
 TEST(VaultList, TheFiltersFzfEndsWithTheListing) {
     VaultBed bed;
     const fs::path r = bed.root();
@@ -530,7 +569,7 @@ TEST(VaultList, LinesNamingFilesOutsideTheVaultAreSkipped) {
     const fs::path offered = bed.env.root() / "offered";
     write_script(bed.bin / "fzf", "cat > " + sh_quote(offered.string()) + "\nhead -n 1 " + sh_quote(offered.string()) + "\n");
     EXPECT_EQ(bed.qb({"import-list"}).out, (r / "in.md").string() + "\n");
-    EXPECT_EQ(read_text(offered), " | in.md | inside | 4\n");
+    EXPECT_EQ(read_text(offered), " | in.md | inside \n");
 }
 
 // `quillbox import-list` at a terminal of the bed's tmux (fzf draws on standard error), run in
@@ -589,7 +628,8 @@ TEST(VaultImport, ThePreviewShowsTheFileThatWasChecked) {
     write_text(r / ".index", "x\v | " + bed.env.home().relative_path().string() + "/.git-credentials | t | 1\n");
     const fs::path dir = bed.env.root() / "run";
     const std::string pane = start_import(bed, dir);
-    EXPECT_TRUE(bed.server.wait_for_text(pane, "(file not found)")) << bed.server.capture(pane);
+    // Read whole, its folder field leads through the link: the line is not offered at all.
+    EXPECT_TRUE(bed.server.wait_for_text(pane, "0/0")) << bed.server.capture(pane);
     EXPECT_EQ(bed.server.capture(pane).find("token-of-the-user"), std::string::npos) << bed.server.capture(pane);
     bed.server.send_keys(pane, {"Enter"});
     EXPECT_EQ(import_status(dir), 1);
@@ -618,7 +658,7 @@ TEST(VaultList, LinesLongerThanAPathAreSkippedBeforeAnyPathIsBuilt) {
     const fs::path offered = bed.env.root() / "offered";
     write_script(bed.bin / "fzf", "cat > " + sh_quote(offered.string()) + "\nhead -n 1 " + sh_quote(offered.string()) + "\n");
     EXPECT_EQ(within_128_mb({"import-list"}).out, (r / "in.md").string() + "\n");
-    EXPECT_EQ(read_text(offered), " | in.md | inside | 4\n");
+    EXPECT_EQ(read_text(offered), " | in.md | inside \n");
 }
 
 TEST(VaultPreview, WindowsAroundHitsFilesAndVaults) {

@@ -69,8 +69,8 @@ TEST(VaultIndex, TitlesLinesAndTheParsersThatReadThemBack) {
     EXPECT_EQ(quillbox_title(korean), hundred);
 
     EXPECT_EQ((QuillboxIndexEntry{"", "a.md", "t", 7}).line(), " | a.md | t | 7");
-    EXPECT_EQ(parse_index_line_for_path(" | a.md | t | 7"), "a.md");
-    EXPECT_EQ(parse_index_line_for_path("prompts/x | b.md | t | 7"), "prompts/x/b.md");
+    EXPECT_EQ(parse_index_line_for_path(index_line_shown(" | a.md | t | 7")), "a.md");
+    EXPECT_EQ(parse_index_line_for_path(index_line_shown("prompts/x | b.md | t | 7")), "prompts/x/b.md");
     EXPECT_EQ(parse_index_line_for_path("prompts|b.md"), "prompts/b.md");
     EXPECT_EQ(parse_index_line_for_path("no bars"), std::nullopt);
 

@@ -336,7 +336,7 @@ TEST(VaultDeleteItem, OneItemFileAtMostAndEveryRefusalKeepsTheFiles) {
              {"index-search", "ext | o.md | t", "Cannot delete outside the vault: " + (r / "ext" / "o.md").string()},
              {"recent-search", " | link.md | t", "Cannot delete outside the vault: " + (r / "link.md").string()},
              {"index-search", " | keep | t", "Cannot delete a folder: " + (r / "keep").string()},
-             {"index-search", "keep |    | t", "Cannot delete a folder: " + (r / "keep").string()},
+             {"index-search", "keep | | t", "Cannot delete a folder: " + (r / "keep").string()},
          }) {
         res = del(c.mode, c.selection, calls);
         EXPECT_EQ(res.status, 1) << c.selection;

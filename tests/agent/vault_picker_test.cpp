@@ -61,10 +61,9 @@ TEST(VaultPicker, PassAndMoveSourceReadBack) {
     EXPECT_EQ(read_quillbox_pass("", "create-named", ""), (QuillboxPass{"create-named", "", ""}));
     EXPECT_EQ(read_quillbox_pass("\n", "create-vault", ""), (QuillboxPass{"create-vault", "", "__NEW_VAULT__"}));
 
-    const ItemExists exists{[](std::string_view rel) { return rel == "a:b/c | d.md" || rel == "n/x.md"; }};
-    EXPECT_EQ(quillbox_move_source("deep-search", "a:b/c | d.md", exists), "a:b/c | d.md");
-    EXPECT_EQ(quillbox_move_source("index-search", "n | x.md | title", exists), "n/x.md");
-    EXPECT_FALSE(quillbox_move_source("index-search", "no fields", exists));
+    EXPECT_EQ(quillbox_move_source("deep-search", "a:b/c | d.md"), "a:b/c | d.md");
+    EXPECT_EQ(quillbox_move_source("index-search", "n | x.md | title"), "n/x.md");
+    EXPECT_FALSE(quillbox_move_source("index-search", "no fields"));
     EXPECT_FALSE(is_vault_choice("[No matching vaults]"));
 }
 

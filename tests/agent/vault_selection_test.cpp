@@ -1,11 +1,9 @@
 // Picker lines back to files, and the names new items get.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
-#include <stdexcept>
 
 #include "agent/vault_create.hpp"
+#include "agent/vault_index.hpp"
 #include "agent/vault_selection.hpp"
 #include "core/error.hpp"
 #include "support/private_env.hpp"
@@ -17,38 +15,30 @@ using test::TempDir;
 using test::write_text;
 namespace fs = std::filesystem;
 
-ItemExists among(std::set<std::string> items) {
-    return {[items](std::string_view rel) { return items.count(std::string(rel)) > 0; },
-            [items](std::string_view rel) {
-                const std::string folder = std::string(rel) + "/";
-                return std::any_of(items.begin(), items.end(), [&](const std::string& i) { return i.starts_with(folder); });
-            }};
-}
-
-TEST(VaultSelection, DeepLinesSplitWhereAnItemFileIs) {
-    const ItemExists none = among({});
-    DeepHit hit = split_deep_line("notes/a.md:42:some text: more", none);
+TEST(VaultSelection, DeepLinesSplitAtTheFirstLineNumber) {
+    DeepHit hit = split_deep_line("notes/a.md:42:some text: more");
     EXPECT_EQ(hit.rel, "notes/a.md");
     EXPECT_EQ(hit.line, 42u);
-    hit = split_deep_line("a.md", none);
+    hit = split_deep_line("a.md");
     EXPECT_EQ(hit.rel, "a.md");
     EXPECT_EQ(hit.line, std::nullopt);
-    hit = split_deep_line("a.md:x", none);
+    hit = split_deep_line("a.md:x");
     EXPECT_EQ(hit.line, std::nullopt);
-    EXPECT_EQ(split_deep_line("a.md:+7:t", none).line, 7u);
-    EXPECT_EQ(split_deep_line("", none).rel, "");
+    EXPECT_EQ(split_deep_line("a.md:+7:t").line, 7u);
+    EXPECT_EQ(split_deep_line("").rel, "");
 
-    // A name with colons: the split that names an existing file wins, also without a line number.
-    const ItemExists colon = among({"a:b.md", "x/2024:01:notes.md"});
-    hit = split_deep_line("a:b.md:3:text", colon);
+    // A name with colons is read whole up to the colon a line number follows, whatever files
+    // exist: one where a number follows an inner colon reads as the shorter name, and the
+    // listings leave it out rather than show a line that names another file.
+    hit = split_deep_line("a:b.md:3:text");
     EXPECT_EQ(hit.rel, "a:b.md");
     EXPECT_EQ(hit.line, 3u);
-    hit = split_deep_line("x/2024:01:notes.md:12:hit", colon);
-    EXPECT_EQ(hit.rel, "x/2024:01:notes.md");
-    EXPECT_EQ(hit.line, 12u);
-    hit = split_deep_line("a:b.md", colon);
+    hit = split_deep_line("a:b.md");
     EXPECT_EQ(hit.rel, "a:b.md");
     EXPECT_EQ(hit.line, std::nullopt);
+    hit = split_deep_line("x/2024:01:notes.md:12:hit");
+    EXPECT_EQ(hit.rel, "x/2024");
+    EXPECT_EQ(hit.line, 1u);
 
     TempDir dir;
     write_text(dir / "n" / "a.md", "x\n");
@@ -58,37 +48,40 @@ TEST(VaultSelection, DeepLinesSplitWhereAnItemFileIs) {
     EXPECT_EQ(parse_deep_selection(dir.path(), "").path, dir.path());
 }
 
-TEST(VaultSelection, IndexLinesWithBarsInNames) {
-    const ItemExists none = among({});
-    EXPECT_EQ(index_line_rel(" | a.md | title", none), "a.md");
-    EXPECT_EQ(index_line_rel("p/x | b.md | title", none), "p/x/b.md");
-    EXPECT_EQ(index_line_rel("nothing", none), std::nullopt);
-    const ItemExists bars = among({"a|b.md", "d | e/f | g.md", " lead.md"});
-    EXPECT_EQ(index_line_rel(" | a|b.md | title | 5", bars), "a|b.md");
-    EXPECT_EQ(index_line_rel("d | e | f | g.md | title", bars), "d | e/f | g.md");
-    EXPECT_EQ(index_line_rel(" |  lead.md | t", bars), " lead.md");
+TEST(VaultSelection, IndexLinesReadByTheirFirstAndLastSeparators) {
+    EXPECT_EQ(parse_index_line_for_path(" | a.md | title"), "a.md");
+    EXPECT_EQ(parse_index_line_for_path("p/x | b.md | title"), "p/x/b.md");
+    EXPECT_EQ(parse_index_line_for_path("p|b.md|title"), "p/b.md");
+    EXPECT_EQ(parse_index_line_for_path("nothing"), std::nullopt);
+    // One blank on each side of a separator is the index's own; any more belong to the name.
+    EXPECT_EQ(parse_index_line_for_path(" |  lead.md  | t"), " lead.md ");
+    // The title after the last '|' never holds one; a name may.
+    EXPECT_EQ(index_line_shown(" | a | b.md | title | 5"), " | a | b.md | title ");
+    EXPECT_EQ(parse_index_line_for_path(" | a | b.md | title "), "a | b.md");
+
+    // Whether such a line names one file is asked of the vault: no other split of its folder and
+    // name may name one, and its own reading must.
+    TempDir dir;
+    write_text(dir / "in" / "a | b.md", "x\n");
+    write_text(dir / "in" / "a", "x\n");
+    EXPECT_TRUE(index_line_names_one_file(dir.path(), "in | a | t "));
+    EXPECT_TRUE(index_line_names_one_file(dir.path(), "in | a | b.md | t "));
+    write_text(dir / "in | a" / "b.md", "x\n");
+    EXPECT_FALSE(index_line_names_one_file(dir.path(), "in | a | b.md | t "));
+    EXPECT_FALSE(index_line_names_one_file(dir.path(), "in | gone | b.md | t "));
 }
 
-TEST(VaultSelection, LinesOfManySeparatorsAreTriedAtFewSplits) {
-    // Every lookup counted: a line of tens of thousands of '|' or ':' was once tried at every
-    // pair of them, a path built for each.
-    std::size_t looked = 0;
-    const std::string name = std::string(200, '|') + ".md";
-    auto count = [&] {
-        if (++looked > 20000) throw std::runtime_error("looked up too often");
-    };
-    const ItemExists counted{[&](std::string_view rel) { return count(), rel == "d|e/" + name; },
-                             [&](std::string_view rel) { return count(), rel == "d|e"; }};
+TEST(VaultSelection, LinesOfManySeparatorsAreReadInOnePass) {
+    // A line of many '|' is looked up at the few splits that leave a file name.
     const std::string bars(60000, '|');
-    EXPECT_EQ(index_line_rel(" | x.md | " + bars, counted), "x.md");
-    looked = 0;
-    EXPECT_EQ(index_line_rel("d|e | " + name + " | " + bars, counted), "d|e/" + name);
-    looked = 0;
+    TempDir dir;
+    EXPECT_FALSE(index_line_names_one_file(dir.path(), "d | " + bars + " | t "));
     std::string colons;
     for (int i = 0; i < 100000; ++i) colons += "x:1:";
-    DeepHit hit = split_deep_line(colons, counted);
+    DeepHit hit = split_deep_line(colons);
     EXPECT_EQ(hit.rel, "x");
     EXPECT_EQ(hit.line, 1u);
+    EXPECT_EQ(split_deep_line(std::string(400000, ':')).line, std::nullopt);
 }
 
 TEST(VaultSelection, PathFromTheModeAndTheSelection) {
@@ -102,7 +95,7 @@ TEST(VaultSelection, PathFromTheModeAndTheSelection) {
         return path_from_mode_selection(r, QuillboxModeSelectionArgs{mode.string(), std::move(words)});
     };
     EXPECT_EQ(path_for("deep-search", {"n/a:b.md:1:x"}), r / "n" / "a:b.md");  // not n/a
-    EXPECT_EQ(path_for("deep-search", {":1:x"}), std::nullopt);
+    EXPECT_EQ(path_for("deep-search", {":1:x"}), r / ":1:x");  // a name that starts with ':'
     EXPECT_EQ(path_for("index-search", {"n", "|", "a:b.md", "|", "t"}), r / "n" / "a:b.md");
     EXPECT_EQ(path_for("recent-search", {"n | a | t"}), r / "n" / "a");
     EXPECT_EQ(path_for("index-search", {"no fields"}), std::nullopt);

@@ -75,6 +75,17 @@ TEST(Fzf, SignalsStartFailuresAndEarlyExit) {
     EXPECT_THROW(run_fzf_with_input("a\n", {}), SystemError);
 }
 
+// Only the line end goes: the question picker's Enter on a file whose name ends in a blank once
+// took the file named without it.
+TEST(Fzf, AChosenLineKeepsTheBlanksItEndsWith) {
+    TempDir dir;
+    EnvGuard env;
+    env.set("PATH", (dir / "bin").string() + ":/usr/bin:/bin");
+    write_script(dir / "bin" / "fzf", "printf '\\nt\\t/q/z.md \\n'\n");
+    const FzfRun run = run_fzf_with_input_status("", {});
+    EXPECT_EQ(agent::question_choice(run.code, run.output).path, "/q/z.md ");
+}
+
 TEST(Fzf, PaneRunGivesTheChoiceOrNothingWhenCancelled) {
     PrivateEnv env;
     TmuxServer server{80, 20, env.tmp(), env.home()};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/quote.hpp"
+#include "core/text.hpp"
 #include "pickers/note_popup.hpp"
 #include "support/private_env.hpp"
 #include "support/screen_run.hpp"
@@ -32,6 +33,14 @@ TEST(NotePopup, DirectoryListPickerLinesAndPick) {
     EXPECT_EQ(pick.kind, K::Chosen);
     EXPECT_EQ(pick.keyword, "w");
     EXPECT_EQ(pick.path, "~/a b");
+
+    // A label or a path holding a tab: the chosen line is one of ours and names its own entry, not
+    // the one its fields would.
+    const std::vector<NoteDirEntry> tabbed = {{"a\tb", "k", "/a\tb"}, {"long label", "b", "k"}};
+    const std::string line = split_lines(note_dir_picker_lines(tabbed))[0];
+    EXPECT_EQ(read_note_dir_pick("\n" + line, tabbed).path, "/a\tb");
+    EXPECT_EQ(read_note_dir_pick("\n" + line, tabbed).keyword, "k");
+    EXPECT_EQ(note_dir_fzf_args(1)[2], "--prompt=노트 위치 (표시할 수 없는 이름 1개 제외)> ");
 
     EXPECT_EQ(new_note_path("/n", "2024-05-01_09-30-05"), fs::path("/n/2024-05-01_09-30-05.md"));
 

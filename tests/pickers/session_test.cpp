@@ -5,6 +5,7 @@
 #include "core/files.hpp"
 #include "core/quote.hpp"
 #include "core/text.hpp"
+#include "pickers/fzf.hpp"
 #include "pickers/session.hpp"
 #include "support/picker_session.hpp"
 #include "support/screen_run.hpp"
@@ -31,6 +32,15 @@ TEST(SessionList, EntriesLinesAndTheMoveToTheTop) {
     // Padded by characters: 한글 is two characters, not four columns.
     EXPECT_EQ(format_session_entries({{"한글", "/a", ""}, {"abcd", "/b", ""}}),
               (std::vector<std::string>{"한글   | /a\t한글\t/a", "abcd | /b\tabcd\t/b"}));
+
+    // A line fzf would give back otherwise (a name that is not UTF-8) matches none of ours, and its
+    // fields named another session: it is left out, with its entry.
+    std::vector<SessionEntry> odd = {{"w\xff", "/w", ""}, {"ok", "/ok", ""}};
+    std::vector<std::string> odd_lines = format_session_entries(odd);
+    EXPECT_EQ(leave_out_lines_fzf_cannot_carry(odd_lines, odd), 1u);
+    ASSERT_EQ(odd.size(), 1u);
+    EXPECT_EQ(odd[0].name, "ok");
+    EXPECT_EQ(odd_lines, std::vector<std::string>{"ok | /ok\tok\t/ok"});
 
     EXPECT_EQ(move_session_to_top("a | /a\n\nb|/b\nb | /c\n", "b"), "b|/b\na | /a\n\nb | /c\n");
     EXPECT_EQ(move_session_to_top("b | /b", "b"), "b | /b\n");

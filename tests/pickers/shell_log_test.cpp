@@ -38,6 +38,17 @@ TEST(ShellLog, NamesAndTheLogsOffered) {
                                                "shell/2026-01-02_10:00_x.log", "chat/2026-01-01_10:00_x.log"}));
 }
 
+// A path that is not UTF-8 came back from fzf with U+FFFD in it: the search ran on the log named
+// so, when there was one. Such paths, and those holding a line feed, are left out and counted.
+TEST(ShellLog, LogsFzfCannotCarryAreLeftOutAndCounted) {
+    TempDir dir;
+    for (const char* f : {"shell/a\xff.log", "shell/a\xef\xbf\xbd.log", "shell/two\nlines.log"}) write_text(dir / f, "");
+    std::size_t left_out = 0;
+    const std::vector<fs::path> logs = log_search_candidates(dir.path(), &left_out);
+    EXPECT_EQ(logs, std::vector<fs::path>{dir / "shell" / "a\xef\xbf\xbd.log"});
+    EXPECT_EQ(left_out, 2u);
+}
+
 TEST(ShellLog, SearchCommandsTreatTheQueryAsData) {
     PrivateEnv env;
     TempDir cwd;
