@@ -12,7 +12,8 @@
 //   ASSERT_TRUE(s.wait_for_text("pattern>"));    // what the client shows, popups included
 //   s.type("needle");                            // typed literally at the client
 //   ASSERT_TRUE(s.wait_for_text(" 1/4"));        // fzf has matched: Enter before that picks nothing
-//   s.press({"Enter"});
+//   s.press({"Enter"});                          // a key of fzf's --expect (Esc, C-n...) waits for
+//                                                // s.wait_for_fzf_idle(" 1/4") instead
 //   auto v = s.vim_view();                       // the file and line the vim that started opened
 //
 // capture-pane drops trailing blanks: wait for "pattern>", not "pattern> ".
