@@ -40,10 +40,11 @@ protected:
 
     std::string agent() { return s.active_pane({(s.bin() / "listening-agent").string()}, project); }
 
-    // chat-popup in a pane of its own, handed the target as `open` hands it; waits for the picker.
+    // chat-popup in a pane of its own, handed the target as `open` hands it; waits for the picker,
+    // its list counted and ready for the keys it ends on.
     std::string chat(const std::string& target, const EnvChanges& extra = {}) {
         const std::string pane = run_vesk(s, env, {"tidewell", "chat-popup", "--target-pane", target}, project, extra);
-        EXPECT_TRUE(s.server().wait_for_screen(pane, [](const std::string& screen) {
+        EXPECT_TRUE(s.server().wait_for_fzf_idle(pane, [](const std::string& screen) {
             return std::regex_search(screen, std::regex(R"(\d+/\d+)"));
         })) << s.server().capture(pane);
         return pane;
@@ -287,7 +288,7 @@ TEST_F(Staging, KeysOpenTheStagingAreaOverTheAgentsPane) {
     agent();
     s.press({"M-i"});
     ASSERT_TRUE(s.wait_for_text("e2e>")) << s.screen();
-    ASSERT_TRUE(s.wait_for_text("0/0")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("0/0")) << s.screen();
     s.press({"C-n"});
     ASSERT_TRUE(s.wait_for_text(".tmp")) << s.screen();
     bool inserting = false;
@@ -310,7 +311,7 @@ TEST_F(Staging, KeysOpenTheStagingAreaOverTheAgentsPane) {
     ASSERT_TRUE(s.wait_for_popup_gone(".tmp")) << s.screen();
 
     s.press({"C-M-i"});
-    ASSERT_TRUE(s.wait_for_text("e2e>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("e2e>")) << s.screen();
     const std::string window = s.server().tmux_ok({"display", "-p", "#{window_name} #{pane_current_path}"});
     EXPECT_EQ(window, "TideWell " + project.string());
     const std::string pane = s.server().tmux_ok({"display", "-p", "#{pane_id}"});
@@ -332,7 +333,7 @@ TEST_F(Staging, ProjectSelectOpensTheChosenProject) {
     s.press({"Down"});
     s.press({"Down"});
     s.press({"Enter"});
-    ASSERT_TRUE(s.wait_for_text("#{pane_id} x>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("#{pane_id} x>")) << s.screen();
     EXPECT_EQ(option("@tidewell_last_project_" + session), "#{pane_id} x");
     EXPECT_EQ(option("@tidewell_target_pane"), target);
     s.press({"Escape"});

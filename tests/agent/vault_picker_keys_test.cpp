@@ -160,7 +160,7 @@ TEST_F(VaultPickerKeys, SearchModesVaultSwitchAndIndexRebuild) {
 
     // alt-enter on the vault list edits the list itself, and the picker comes back.
     s.press({"C-v"});
-    ASSERT_TRUE(s.wait_for_text("[MODE: vault-select]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("[MODE: vault-select]")) << s.screen();
     s.press({"M-Enter"});
     ASSERT_EQ(vim_file(), (s.root() / "lists" / "quillbox.list").string()) << s.screen();
     ex("wq");
@@ -231,7 +231,8 @@ TEST_F(VaultPickerKeys, EditImportAndCreate) {
 
     // alt-enter edits in vim; <leader>o picks another item with fzf on the terminal and inserts it.
     s.type("alpha");
-    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("> alpha")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("1/1")) << s.screen();
     s.press({"M-Enter"});
     ASSERT_EQ(vim_file(), (r / "notes" / "a.md").string()) << s.screen();
     s.type(" o");

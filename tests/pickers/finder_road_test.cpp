@@ -195,7 +195,7 @@ TEST_F(FinderRoad, GitSourceUnderShAndPrivateStateFiles) {
     ASSERT_TRUE(s.wait_for_text("Git 내용 검색")) << s.screen();
     ASSERT_TRUE(s.wait_for_text(" 1/1")) << s.screen();
     s.press({"Enter"});
-    ASSERT_TRUE(s.wait_for_text("open>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("open>")) << s.screen();
     EXPECT_EQ(option("@find_exec_file"), (repo / "staged.txt").string());
     EXPECT_EQ(option("@find_exec_file_line"), "1");
     s.press({"Escape"});

@@ -76,7 +76,7 @@ TEST_F(LaunchRoad, RunsInANewWindowAndRemembersPerSession) {
     EXPECT_TRUE(wait_until([&] { return windows() == before; }));
     EXPECT_EQ(keyword(first), "rk\n");
     s.press({"C-M-g"});
-    EXPECT_TRUE(s.wait_for_text("launch> rk")) << s.screen();
+    EXPECT_TRUE(s.wait_for_fzf_idle("launch> rk")) << s.screen();
     s.press({"Escape"});
     ASSERT_TRUE(s.wait_for_popup_gone("launch>")) << s.screen();
 
@@ -93,14 +93,14 @@ TEST_F(LaunchRoad, RunsInANewWindowAndRemembersPerSession) {
 
 TEST_F(LaunchRoad, CtrlNEditsTheListInVimAndThePickerReadsItAgain) {
     s.press({"C-M-g"});
-    ASSERT_TRUE(s.wait_for_text("2/2")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("2/2")) << s.screen();
     s.press({"C-n"});
     write_text(list, "Fresh | fk | true\n");
     const auto vim = s.vim_view();
     ASSERT_TRUE(vim) << s.screen();
     EXPECT_EQ(vim->file, list.string());
     EXPECT_TRUE(s.wait_for_text("Fresh | true")) << s.screen();
-    EXPECT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    EXPECT_TRUE(s.wait_for_fzf_idle("1/1")) << s.screen();
     s.press({"Escape"});
     EXPECT_TRUE(s.wait_for_no_text("launch>")) << s.screen();
 }

@@ -120,7 +120,7 @@ TEST_F(NoteOpen, ChosenDirectoryIsMadeAndRemembered) {
     // The directory, then esc in the note picker, which closes the pane.
     start({"popup"}, env.root());
     choose_the_directory();
-    ASSERT_TRUE(server.wait_for_text(pane, "노트>")) << server.capture(pane);
+    ASSERT_TRUE(server.wait_for_fzf_idle(pane, showing("노트>"))) << server.capture(pane);
     server.send_keys(pane, {"Escape"});
     EXPECT_EQ(finish(), -2);
     EXPECT_TRUE(fs::is_directory(env.home() / "new" / "notes"));

@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(s.wait_for_text(" 1/2")) << s.screen();
         s.press({"Enter"});
         ASSERT_TRUE(s.wait_for_text("노트>")) << s.screen();
-        ASSERT_TRUE(s.wait_for_text("파일명 검색")) << s.screen();
+        ASSERT_TRUE(s.wait_for_fzf_idle("파일명 검색")) << s.screen();
     }
     // The file and cursor line of the vim in the notes pane (it reads the notes' vimrc, not
     // VIMINIT, so it is asked).
@@ -71,10 +71,10 @@ protected:
         return {text.substr(0, nl), std::atoi(text.c_str() + nl + 1)};
     }
     // After a key that keeps the picker (ctrl-x, ctrl-o), fzf starts anew with an empty query:
-    // keys typed before it is up would be lost.
+    // keys typed before it is up would be lost, and the keys it ends on need it idle.
     void picker_again(const std::string& last_query) {
         ASSERT_TRUE(s.wait_for_no_text("노트> " + last_query)) << s.screen();
-        ASSERT_TRUE(s.wait_for_text("노트>")) << s.screen();
+        ASSERT_TRUE(s.wait_for_fzf_idle("노트>")) << s.screen();
     }
     void quit_vim() {
         s.type(":qa!");
@@ -256,7 +256,7 @@ TEST_F(NoteRoad, LeaderOInsertsAnotherNoteAtTheCursor) {
     ASSERT_TRUE(s.wait_for_text("INSERTED TWOSINGLEline")) << s.screen();
     // Esc in the picker inserts nothing and keeps vim.
     s.type(" o");
-    ASSERT_TRUE(s.wait_for_text("노트>")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("노트>")) << s.screen();
     s.press({"Escape"});
     ASSERT_TRUE(s.wait_for_popup_gone("노트>")) << s.screen();
     // Typed text holding " o" stays text: the mapping is not an insert-mode one.

@@ -186,7 +186,7 @@ TEST_F(OpenWithRoad, CancelEditAndFailures) {
 
     // Esc: nothing typed, every option kept for the next try.
     open_popup();
-    ASSERT_TRUE(s.wait_for_text("open> ")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("open> ")) << s.screen();
     s.press({"Escape"});
     ASSERT_TRUE(s.wait_for_popup_gone("open> ")) << s.screen();
     EXPECT_EQ(option("@find_exec_file"), (repo / "a.md").string());
@@ -197,9 +197,9 @@ TEST_F(OpenWithRoad, CancelEditAndFailures) {
     s.server().tmux_ok({"set-environment", "-g", "VISUAL",
                         s.add_program("add-entry", "printf 'added | rec\\n' >> \"$1\"\n").string()});
     open_popup();
-    ASSERT_TRUE(s.wait_for_text("open> ")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("open> ")) << s.screen();
     s.press({"C-n"});
-    ASSERT_TRUE(s.wait_for_text("added     | rec")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("added     | rec")) << s.screen();
     s.press({"Escape"});
     ASSERT_TRUE(s.wait_for_popup_gone("open> ")) << s.screen();
 

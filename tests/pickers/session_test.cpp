@@ -166,10 +166,10 @@ TEST_F(SessionRoad, TreeSwitchesByIdAndOpensTheCreator) {
     const std::string message = "Error: 목록을 편집하지 못했습니다: /";  // the list's path may wrap
     s.press({"M-Tab"});
     ASSERT_TRUE(s.wait_for_text("session tree>")) << s.screen();
-    ASSERT_TRUE(s.wait_for_text(count + "/" + count)) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle(count + "/" + count)) << s.screen();
     s.press({"C-n"});
     EXPECT_TRUE(s.wait_for_text("[ Session Create ]")) << s.screen();
-    EXPECT_TRUE(s.wait_for_text("fromtree")) << s.screen();
+    EXPECT_TRUE(s.wait_for_fzf_idle("fromtree")) << s.screen();
     s.press({"Escape"});
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
 }

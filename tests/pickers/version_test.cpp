@@ -80,7 +80,7 @@ TEST_F(VersionRoad, ClientRunsAtTheTopAndItsWindowCloses) {
     const std::size_t before = windows();
     // First run: no entry runs nvim, so the picker opens with everything, not empty.
     s.press_prefixed("C-1");
-    ASSERT_TRUE(s.wait_for_text("4/4")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("4/4")) << s.screen();
     s.press({"Escape"});
     ASSERT_TRUE(s.wait_for_popup_gone("client>")) << s.screen();
 

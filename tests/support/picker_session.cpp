@@ -164,14 +164,22 @@ bool PickerSession::wait_for_no_text(const std::string& needle, std::chrono::mil
 }
 
 bool PickerSession::wait_for_popup_gone(const std::string& needle) const {
-    return wait_for_no_text(needle) && wait_until([&] { return !server_.runs_jobs(); });
+    return wait_for_no_text(needle) && wait_until([&] {
+               if (!server_.runs_jobs()) return true;
+               server_.reap_ended_children();
+               return false;
+           });
+}
+
+bool PickerSession::wait_for_fzf_idle(const std::string& needle) const {
+    return client_.wait_for_fzf_idle(showing(needle)).has_value();
 }
 
 void PickerSession::ask(const std::string& query, const std::string& count) {
     press({"C-u"});
     type(query);
     ASSERT_TRUE(wait_for_text("> " + query)) << screen();
-    ASSERT_TRUE(wait_for_text(count)) << screen();
+    ASSERT_TRUE(wait_for_fzf_idle(count)) << screen();
 }
 
 namespace {

@@ -12,7 +12,8 @@
 //   ASSERT_TRUE(s.wait_for_text("pattern>"));    // what the client shows, popups included
 //   s.type("needle");                            // typed literally at the client
 //   ASSERT_TRUE(s.wait_for_text(" 1/4"));        // fzf has matched: Enter before that picks nothing
-//   s.press({"Enter"});
+//   s.press({"Enter"});                          // a key of fzf's --expect (Esc, C-n...) waits for
+//                                                // s.wait_for_fzf_idle(" 1/4") instead
 //   auto v = s.vim_view();                       // the file and line the vim that started opened
 //
 // capture-pane drops trailing blanks: wait for "pattern>", not "pattern> ".
@@ -102,11 +103,18 @@ public:
     bool wait_for_no_text(const std::string& needle, std::chrono::milliseconds deadline = kTmuxDeadline) const;
     // Waits until `needle` has left the screen and the popup that showed it has closed. A key typed
     // before that reaches the closing popup, not a binding; and fzf clears its lines when it ends,
-    // before the program that ran it has ended and tmux has closed the popup.
+    // before the program that ran it has ended and tmux has closed the popup (which tmux 3.3a may
+    // put off until woken: TmuxServer::reap_ended_children).
     bool wait_for_popup_gone(const std::string& needle) const;
 
+    // Waits until fzf shows `needle` (its count, most often) and has nothing left to draw
+    // (TmuxServer::wait_for_fzf_idle): the wait before a key that its --expect names (Esc, C-n,
+    // M-Enter...).
+    bool wait_for_fzf_idle(const std::string& needle) const;
+
     // Types the query over the last one at an fzf picker and waits until it shows `count` (by
-    // default exactly one line): Enter before that picks nothing. A failed wait fails the test.
+    // default exactly one line) and is idle: Enter before that picks nothing. A failed wait fails
+    // the test.
     void ask(const std::string& query, const std::string& count = " 1/1");
     // Empties the query of an fzf picker that started with one and waits for the whole list ("N/N").
     // Until then the line the old query made current stays on screen while fzf matches what is

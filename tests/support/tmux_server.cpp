@@ -240,6 +240,47 @@ std::optional<std::string> TmuxServer::wait_for_screen(const std::string& pane,
     return std::nullopt;
 }
 
+namespace {
+
+// The frames of fzf's spinners: before its count while it reads, in its preview while that loads.
+bool fzf_spins(const std::string& screen) {
+    for (const char* frame : {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"})
+        if (screen.find(frame) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> TmuxServer::wait_for_fzf_idle(const std::string& pane,
+                                                         const std::function<bool(const std::string&)>& shown,
+                                                         std::chrono::milliseconds deadline) const {
+    std::string screen, last;
+    auto since = std::chrono::steady_clock::now();
+    const bool idle = wait_until(
+        [&] {
+            screen = capture(pane);
+            const auto now = std::chrono::steady_clock::now();
+            if (screen != last) {
+                last = screen;
+                since = now;
+                return false;
+            }
+            return shown(screen) && !fzf_spins(screen) && now - since >= kFzfQuiet;
+        },
+        deadline);
+    if (idle) return screen;
+    return std::nullopt;
+}
+
+void TmuxServer::reap_ended_children() const {
+    if (pid_ == 0) pid_ = std::atoi(tmux({"display-message", "-p", "#{pid}"}).out.c_str());
+    for (const auto& p : all_processes())
+        if (p.ppid == pid_ && p.state == 'Z') {
+            tmux({"run-shell", "-b", "true"});
+            return;
+        }
+}
+
 bool TmuxServer::wait_for_text(const std::string& pane, const std::string& needle,
                                std::chrono::milliseconds deadline) const {
     return wait_for_screen(pane, showing(needle), deadline).has_value();
@@ -353,6 +394,11 @@ bool AttachedClient::wait_for_no_text(const std::string& needle, std::chrono::mi
 std::optional<std::string> AttachedClient::wait_for_preview(const std::function<bool(const std::string&)>& shown,
                                                             const std::function<void()>& ask_again) const {
     return outer_.wait_for_preview(pane_, shown, ask_again);
+}
+
+std::optional<std::string> AttachedClient::wait_for_fzf_idle(const std::function<bool(const std::string&)>& shown,
+                                                             std::chrono::milliseconds deadline) const {
+    return outer_.wait_for_fzf_idle(pane_, shown, deadline);
 }
 
 void AttachedClient::send_keys(const std::vector<std::string>& keys) { outer_.send_keys(pane_, keys); }

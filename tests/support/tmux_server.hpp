@@ -30,6 +30,8 @@ using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>
 
 // For a machine busy with many tests at once.
 constexpr std::chrono::milliseconds kTmuxDeadline{60000};
+// fzf 0.38 turns its spinners every 100 ms and says a preview is slow after 500 ms.
+constexpr std::chrono::milliseconds kFzfQuiet{800};
 
 class TmuxServer {
 public:
@@ -87,6 +89,22 @@ public:
                                                 const std::function<bool(const std::string&)>& shown,
                                                 const std::function<void()>& ask_again) const;
 
+    // A screen on which fzf has nothing left to draw, showing what `shown` accepts, or nullopt.
+    // fzf 0.38 can hang for good when a key named in its --expect (Esc, C-n, M-Enter...) arrives
+    // while it draws: its key loop queues the exit while it holds the screen, and its drawing
+    // goroutine holds that queue while it waits for the screen. It draws while its spinner turns
+    // (a list or reload loading), while a preview comes in, after every key. So before such a key
+    // this waits for what `shown` wants, no spinner, and the same screen for kFzfQuiet: longer
+    // than fzf waits between two turns of a spinner, and than it waits to say a preview is slow.
+    std::optional<std::string> wait_for_fzf_idle(const std::string& pane,
+                                                 const std::function<bool(const std::string&)>& shown,
+                                                 std::chrono::milliseconds deadline = kTmuxDeadline) const;
+
+    // tmux 3.3a now and then misses the end of one of its children (a popup's command, a pane's
+    // process): it stays a zombie, and its popup open, until another child of the server ends.
+    // When a child of the server is a zombie, a job that ends at once makes the server reap them.
+    void reap_ended_children() const;
+
     // The exit status of the pane's command once it has ended (-1 for a signal), else nullopt.
     // Read from a file the wrapping `sh` writes: tmux 3.3a now and then never reaps a pane.
     std::optional<int> exit_status(const std::string& pane) const;
@@ -114,6 +132,7 @@ private:
     std::map<std::string, fs::path> status_files_;  // pane id -> status written by the wrapper
     int panes_started_ = 0;
     std::optional<Child> watcher_;
+    mutable int pid_ = 0;  // the server's, once asked
 };
 
 // A client attached to an inner server, seen through the only pane of an outer server (160x50 by
@@ -129,6 +148,9 @@ public:
     bool wait_for_no_text(const std::string& needle, std::chrono::milliseconds deadline = kTmuxDeadline) const;
     std::optional<std::string> wait_for_preview(const std::function<bool(const std::string&)>& shown,
                                                 const std::function<void()>& ask_again) const;
+    // TmuxServer::wait_for_fzf_idle for what the client shows.
+    std::optional<std::string> wait_for_fzf_idle(const std::function<bool(const std::string&)>& shown,
+                                                 std::chrono::milliseconds deadline = kTmuxDeadline) const;
     void send_keys(const std::vector<std::string>& keys);  // typed at the client
     void send_text(const std::string& text);                // typed literally at the client
 
