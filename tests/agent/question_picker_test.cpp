@@ -250,6 +250,8 @@ TEST(QuestionPickerInTmux, DeleteNeverTakesACutName) {
         s.server().send_keys(pane, {"C-x"});
         ASSERT_TRUE(s.server().wait_for_text(pane, "0/0")) << s.server().capture(pane);
     }
+    ASSERT_TRUE(s.server().wait_for_fzf_idle(pane, [](const std::string& screen) { return screen.find("0/0") != std::string::npos; }))
+        << s.server().capture(pane);
     s.server().send_keys(pane, {"Escape"});
     EXPECT_EQ(s.server().wait_for_exit(pane), 0);
     EXPECT_EQ(read_text(dir / "x"), "keep x\n");

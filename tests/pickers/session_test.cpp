@@ -181,10 +181,10 @@ TEST_F(SessionRoad, AFailingEditorIsSaidInThePopup) {
     write_text(list, "fromtree | /tmp\n");
     const std::string message = "Error: 목록을 편집하지 못했습니다: /";  // the list's path may wrap
     s.press({"M-Tab"});
-    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();  // the tree's one session: its list read
+    ASSERT_TRUE(s.wait_for_fzf_idle("1/1")) << s.screen();  // the tree's one session: its list read
     s.press({"C-n"});
     ASSERT_TRUE(s.wait_for_text("session>")) << s.screen();  // the creator, the tree gone
-    ASSERT_TRUE(s.wait_for_text("1/1")) << s.screen();
+    ASSERT_TRUE(s.wait_for_fzf_idle("1/1")) << s.screen();
     s.press({"C-n"});
     ASSERT_TRUE(s.wait_for_text("[아무 키나 누르면 닫힙니다]")) << s.screen();
     const std::string screen = s.screen();
