@@ -92,20 +92,11 @@ void ugrep_hits(ListWriter& out, const std::string& top, const std::vector<std::
         ChildCommand ugrep("ugrep", std::move(args));
         ugrep.cwd = top;
         ugrep.in = Stdio::Null;
-        ugrep.out = Stdio::Pipe;
         ugrep.err = Stdio::Null;
-        Child child = Child::spawn(ugrep);
-        HitLines lines(fields);
-        auto emit = [&](std::string_view line) {
+        stream_lines(std::move(ugrep), HitLines(fields), [&](std::string_view line) {
             out.add(prefix);
             out.add(line);
             out.add("\n");
-            return true;
-        };
-        stream_output(child, [&](std::string& pending, bool at_end) {
-            lines.take(pending, emit);
-            pending.clear();
-            if (at_end) lines.finish(emit);
             return true;
         });
     };

@@ -128,4 +128,19 @@ private:
     bool cut_ = false;
 };
 
+// Runs the child with its standard output read as it comes through `lines`: each line, cut, goes
+// to `each` until `each` wants no more (returns false), and the child is then stopped. The
+// child's status, nothing when it was stopped.
+template <class Each>
+std::optional<ExitStatus> stream_lines(ChildCommand command, HitLines lines, Each&& each) {
+    command.out = Stdio::Pipe;
+    Child child = Child::spawn(command);
+    return stream_output(child, [&](std::string& pending, bool at_end) {
+        const bool more = lines.take(pending, each);
+        pending.clear();
+        if (more && at_end) lines.finish(each);
+        return more;
+    });
+}
+
 }  // namespace vesk::pickers

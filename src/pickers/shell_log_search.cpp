@@ -71,19 +71,10 @@ ChildCommand search_command(const OpenLog& log, const std::string& query, std::v
     return c;
 }
 
-// The child's lines as they come, each cut after `bytes`, handed to `each` until it wants no more
-// (returns false); the child is then stopped. Its status, nothing when it was stopped.
-template <class Each>
-std::optional<ExitStatus> each_line(ChildCommand c, std::size_t bytes, Each&& each) {
-    c.out = Stdio::Pipe;
-    Child child = Child::spawn(c);
-    HitLines lines(0, bytes);
-    return stream_output(child, [&](std::string& pending, bool at_end) {
-        const bool more = lines.take(pending, each);
-        pending.clear();
-        if (more && at_end) lines.finish(each);
-        return more;
-    });
+// How a search's lines are cut: rg cuts them itself (rg_cut_options), and this only bounds what it
+// would leave whole; grep's are cut here.
+HitLines search_cut(const ChildCommand& search) {
+    return HitLines(0, search.program == "rg" ? 2 * kHitTextBytes : kHitTextBytes);
 }
 
 // Every line handed to it goes to `out`, ended.
@@ -163,12 +154,10 @@ bool print_hits(const OpenLog& log, const std::string& query, std::uint64_t rows
     const ChildCommand search = search_command(log, query, rg_options, {"-C", "2", "-m", most});
     const bool rg = search.program == "rg";
     std::vector<std::string> lines;
-    // rg's own cut comes first: this only bounds what it would leave whole.
-    const std::optional<ExitStatus> status = each_line(search, rg ? 2 * kHitTextBytes : kHitTextBytes,
-                                                       [&](std::string_view line) {
-                                                           lines.emplace_back(line);
-                                                           return lines.size() < rows;
-                                                       });
+    const std::optional<ExitStatus> status = stream_lines(search, search_cut(search), [&](std::string_view line) {
+        lines.emplace_back(line);
+        return lines.size() < rows;
+    });
     if (rg && !lines.empty()) lines = coloured(query, std::move(lines));
     for (const std::string& line : lines) {
         out.add(line);
@@ -181,7 +170,7 @@ bool print_hits(const OpenLog& log, const std::string& query, std::uint64_t rows
 void print_tail(const OpenLog& log, const char* lines, ListWriter& out) {
     ChildCommand tail("tail", {"-n", lines});
     tail.stdin_from(log.near_end());
-    const std::optional<ExitStatus> status = each_line(tail, kHitTextBytes, into(out));
+    const std::optional<ExitStatus> status = stream_lines(tail, HitLines(0), into(out));
     if (status && !status->success()) throw Error("command failed: " + status->describe());
 }
 
@@ -271,7 +260,7 @@ void log_search_query(const LogSearchArgs& args) {
             std::vector<std::string> rg_options = {"--no-heading", "--color=never"};
             for (std::string& option : rg_cut_options()) rg_options.push_back(std::move(option));
             const ChildCommand search = search_command(*log, *args.query, rg_options, {});
-            each_line(search, search.program == "rg" ? 2 * kHitTextBytes : kHitTextBytes, into(out));
+            stream_lines(search, search_cut(search), into(out));
         }
         out.flush();
     } catch (const ReaderGone&) {
