@@ -24,7 +24,7 @@ void print_in_popup(std::string_view message) {
 
 std::string origin_pane(const Tmux& tmux) {
     const std::optional<std::string> own = own_pane(tmux);
-    if (!own) return current_pane(tmux);
+    if (!own) return client_pane(tmux);
     // A pane whose process is this one exists for this command alone: typing into it would type
     // into nothing once the picker has ended. A shell the user typed the command into is the pane's
     // process, and this command its child: that pane is the one meant.

@@ -190,9 +190,11 @@ std::optional<std::string> own_pane(const Tmux& tmux) {
     return pane;
 }
 
+std::string client_pane(const Tmux& tmux) { return tmux.output({"display", "-p", "#{pane_id}"}); }
+
 std::string current_pane(const Tmux& tmux) {
     if (auto pane = own_pane(tmux)) return *pane;
-    return tmux.output({"display", "-p", "#{pane_id}"});
+    return client_pane(tmux);
 }
 
 std::optional<std::string> pane_option(const Tmux& tmux, std::string_view pane, std::string_view name) {

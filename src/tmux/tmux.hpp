@@ -108,7 +108,9 @@ void require_tmux(std::string_view message);
 // a pane of another tmux keeps that pane's value in its environment and hands it to popups and
 // run-shell jobs, where it names the other server's pane.
 std::optional<std::string> own_pane(const Tmux& tmux);
-// own_pane(), else the pane tmux reports as current (the current client's).
+// The pane tmux reports as current: the current client's.
+std::string client_pane(const Tmux& tmux);
+// own_pane(), else client_pane().
 std::string current_pane(const Tmux& tmux);
 // The value of a pane option, or nothing when unset, empty or unreadable.
 std::optional<std::string> pane_option(const Tmux& tmux, std::string_view pane, std::string_view name);
