@@ -305,8 +305,10 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
         // oldest first, as rg's are; the lines come out reversed.
         const std::vector<std::string> index_lines = split_lines(read_file(index));
         for (auto line = index_lines.rbegin(); line != index_lines.rend(); ++line) {
-            if (index_line_too_long(*line) || !index_line_names_one_file(root, index_line_shown(*line))) continue;
-            std::optional<std::string> rel = parse_index_line_for_path(index_line_shown(*line));
+            if (index_line_too_long(*line)) continue;
+            const std::string_view shown = index_line_shown(*line);
+            if (!index_line_names_one_file(root, shown)) continue;
+            std::optional<std::string> rel = parse_index_line_for_path(shown);
             if (rel && stays_in_vault(root, *rel)) deep.add(*rel, *rel);
         }
         return deep.text("[No files found]");
