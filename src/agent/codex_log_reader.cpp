@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -102,20 +101,6 @@ bool is_codex_reader(pid_t pid, const fs::path& fifo) {
 
 namespace {
 
-// The process group of `pid`, read from /proc/<pid>/stat (the field after the state, past the
-// command name in parentheses, which may itself hold blanks and parentheses).
-std::optional<pid_t> process_group_of(const fs::path& proc_dir) {
-    std::ifstream in(proc_dir / "stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return std::nullopt;
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    char state = 0;
-    int parent = 0, group = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) return std::nullopt;
-    return static_cast<pid_t>(group);
-}
-
 bool holds_file(const fs::path& proc_dir, dev_t dev, ino_t ino) {
     std::error_code ec;
     for (fs::directory_iterator it(proc_dir / "fd", ec), end; !ec && it != end; it.increment(ec)) {
@@ -134,7 +119,8 @@ std::optional<bool> reader_holds_fifo(pid_t group, const fs::path& fifo) {
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (process_group_of(it->path()) == group && holds_file(it->path(), pipe_st.st_dev, pipe_st.st_ino))
+        const std::optional<ProcessLinks> links = process_links(static_cast<pid_t>(std::stol(name)));
+        if (links && links->group == group && holds_file(it->path(), pipe_st.st_dev, pipe_st.st_ino))
             return true;
     }
     return false;

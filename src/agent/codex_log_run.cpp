@@ -79,8 +79,10 @@ void log_codex_run(const CodexRunArgs& args) {
         throw ExitCode(127);
     }
     ChildCommand agent(program, args.args);
-    const std::optional<std::string> pane = env_non_empty("TMUX_PANE");
-    if (!inside_tmux() || !pane) {
+    // The pane the agent runs in, as tmux gave it to this process: not the one a run-shell job or
+    // a popup inherits from the server's global environment.
+    const std::optional<std::string> pane = inside_tmux() ? own_pane(tmux) : std::nullopt;
+    if (!pane) {
         with_context(fmt::format("codex 실행 실패: {}", program), [&] { replace_process(agent); });
     }
 

@@ -7,7 +7,6 @@
 #include "agent/tidewell.hpp"
 #include "agent/tidewell_store.hpp"
 #include "config/places.hpp"
-#include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/quote.hpp"
 #include "core/text.hpp"
@@ -20,9 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The --target-pane value when given, else TMUX_PANE; none when that is empty.
-std::optional<std::string> target_of(const std::optional<std::string>& given) {
-    std::optional<std::string> target = given ? given : env_var("TMUX_PANE");
+// The --target-pane value when given, else the pane this command runs in (own_pane); none when
+// that is empty.
+std::optional<std::string> target_of(const Tmux& tmux, const std::optional<std::string>& given) {
+    std::optional<std::string> target = given ? given : own_pane(tmux);
     if (target && target->empty()) return std::nullopt;
     return target;
 }
@@ -43,7 +43,7 @@ void tidewell_open(const OpenArgs& args) {
     require_tmux("Must be run inside tmux.");
     Tmux tmux;
     const std::string program = shell_quote(vesk_bin(tmux));
-    const std::optional<std::string> target = target_of(args.target_pane);
+    const std::optional<std::string> target = target_of(tmux, args.target_pane);
     remember_target(tmux, target);
     std::string command;
     if (args.project && !args.project->empty()) command = fmt::format("TIDEWELL_PROJECT={} ", shell_quote(*args.project));
@@ -55,7 +55,7 @@ void tidewell_window_open(const TargetPaneArgs& args) {
     require_tmux("tmux 세션에서만 실행할 수 있습니다.");
     Tmux tmux;
     const std::string program = shell_quote(vesk_bin(tmux));
-    const std::optional<std::string> target = target_of(args.target_pane);
+    const std::optional<std::string> target = target_of(tmux, args.target_pane);
     remember_target(tmux, target);
     std::string dir;
     if (target) {
@@ -75,7 +75,7 @@ void tidewell_project_select(const ProjectSelectArgs& args) {
     require_tmux("tmux 세션 안에서만 실행 가능합니다.");
     Tmux tmux;
     const std::string program = shell_quote(vesk_bin(tmux));
-    std::optional<std::string> target = target_of(args.target_pane);
+    std::optional<std::string> target = target_of(tmux, args.target_pane);
 
     if (!args.popup) {
         // The binding names no pane and its run-shell job has none: the pane the key was pressed

@@ -164,7 +164,7 @@ void quillbox_open(const QuillboxOpenArgs& args) {
 
     if (args.target_pane) {
         if (!args.target_pane->empty()) set_env_var("QBZ_TARGET_PANE", *args.target_pane);
-    } else if (auto pane = env_non_empty("TMUX_PANE")) {
+    } else if (auto pane = own_pane(tmux)) {
         set_env_var("QBZ_TARGET_PANE", *pane);
     }
     if (args.target_command && !args.target_command->empty()) set_env_var("QBZ_TARGET_CMD", *args.target_command);

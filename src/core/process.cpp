@@ -358,6 +358,35 @@ void replace_process(const ChildCommand& command) {
     throw SystemError(error);
 }
 
+std::optional<ProcessLinks> process_links(pid_t pid) {
+    std::FILE* file = std::fopen(fmt::format("/proc/{}/stat", pid).c_str(), "r");
+    if (!file) return std::nullopt;
+    char buffer[1024];
+    const std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    buffer[size] = '\0';
+    // The command name stands in parentheses and may itself hold blanks and parentheses: the
+    // fields go on after the last ')'.
+    const char* close = std::strrchr(buffer, ')');
+    char state = 0;
+    int parent = 0, group = 0;
+    if (!close || std::sscanf(close + 1, " %c %d %d", &state, &parent, &group) != 3) return std::nullopt;
+    return ProcessLinks{static_cast<pid_t>(parent), static_cast<pid_t>(group)};
+}
+
+bool descends_from(pid_t ancestor) {
+    if (ancestor <= 0) return false;
+    pid_t pid = ::getpid();
+    // A bound on the walk: a chain read while processes end and their ids are reused could loop.
+    for (int step = 0; step < 4096 && pid > 0; ++step) {
+        if (pid == ancestor) return true;
+        const std::optional<ProcessLinks> links = process_links(pid);
+        if (!links) return false;
+        pid = links->parent;
+    }
+    return false;
+}
+
 }  // namespace vesk
 
 namespace vesk {

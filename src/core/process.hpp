@@ -128,6 +128,17 @@ Output run_child(const ChildCommand& command, std::string_view input = {});
 // started: `child` was spawned from `command`, and is waited for.
 Output finish_child(Child& child, const ChildCommand& command, std::string_view input = {});
 
+// A process's parent and process group as /proc/<pid>/stat tells them; nothing where there is no
+// /proc (macOS) or no such process.
+struct ProcessLinks {
+    pid_t parent = 0;
+    pid_t group = 0;
+};
+std::optional<ProcessLinks> process_links(pid_t pid);
+// Whether this process is `ancestor` or descends from it, following the parents process_links
+// reads; false where they cannot be read.
+bool descends_from(pid_t ancestor);
+
 // Replaces this process with the program (searched on PATH) and its arguments; the other fields of
 // the command are not used. Standard output is flushed first. Returns only by throwing
 // SystemError when the program cannot be started; no destructor of the caller runs otherwise.

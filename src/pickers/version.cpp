@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "core/command.hpp"
-#include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/git.hpp"
@@ -157,7 +156,6 @@ void version_run() {
 void version_exec() {
     prepend_tool_path();
     require_command("git", "git을 찾을 수 없습니다.");
-    const std::string pane = env_non_empty("TMUX_PANE").value_or("");
     const std::string top = git_output(".", {"rev-parse", "--show-toplevel"}).value_or("");
     if (top.empty()) {
         std::fputs("Git 저장소가 아닙니다.\n", stdout);
@@ -166,6 +164,7 @@ void version_exec() {
     if (::chdir(top.c_str()) != 0) throw_errno(top);
 
     Tmux tmux;
+    const std::string pane = own_pane(tmux).value_or("");
     const std::string suffix = session_suffix(tmux);
     const std::string bin = tmux.get_option_global("@version_controller_bin" + suffix).value_or("");
     const std::string args = tmux.get_option_global("@version_controller_args" + suffix).value_or("");

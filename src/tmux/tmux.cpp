@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/env.hpp"
@@ -181,11 +182,28 @@ void require_tmux(std::string_view message) {
 std::optional<std::string> own_pane(const Tmux& tmux) {
     std::optional<std::string> pane = env_non_empty("TMUX_PANE");
     if (!pane) return std::nullopt;
+    std::string answer;
     try {
-        // display answers an empty line for a pane the server does not have.
-        if (tmux.output({"display", "-p", "-t", *pane, "#{pane_id}"}) != *pane) return std::nullopt;
+        answer = tmux.output({"display", "-p", "-t", *pane, "#{pane_id} #{pane_pid}"});
     } catch (const std::exception&) {
         // No server to ask: the variable is all there is to go by.
+        return pane;
+    }
+    // display answers an empty id for a pane the server does not have.
+    const std::size_t blank = answer.find(' ');
+    if (answer.substr(0, blank) != *pane) return std::nullopt;
+    // The pane's own process or one it started: tmux gave it the variable.
+    pid_t pid = 0;
+    if (blank != std::string::npos) std::from_chars(answer.data() + blank + 1, answer.data() + answer.size(), pid);
+    if (descends_from(pid)) return pane;
+    // Anything else the server starts (a run-shell job, a popup) inherits the global environment,
+    // whose TMUX_PANE names a pane of the tmux the server was started from: a pane id of this
+    // server too, soon enough, but another pane. A value that differs from it was set for this
+    // command on purpose (TMUX_PANE=%3 vesk ..., as codex-toggle starts codex-start).
+    try {
+        if (tmux.output({"show-environment", "-g", "TMUX_PANE"}) == "TMUX_PANE=" + *pane) return std::nullopt;
+    } catch (const std::exception&) {
+        // The global environment holds no TMUX_PANE.
     }
     return pane;
 }

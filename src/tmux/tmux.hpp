@@ -103,10 +103,15 @@ bool inside_tmux();
 // error and ends the command with status 1 (ExitCode).
 void require_tmux(std::string_view message);
 
-// $TMUX_PANE when it names a pane of the server `tmux` reaches, else nothing; asks tmux only
-// when the variable is set. tmux gives each pane's processes their own, but a server started from
-// a pane of another tmux keeps that pane's value in its environment and hands it to popups and
-// run-shell jobs, where it names the other server's pane.
+// $TMUX_PANE when tmux gave it to the pane this process runs in, else nothing: the one way the
+// program reads the variable. tmux gives each pane's processes their own, but a server started
+// from a pane of another tmux keeps that pane's value in its global environment and hands it to
+// popups and run-shell jobs, where it names a pane of the other server, or another pane of this
+// one with the same id. So the value is taken when it names a pane of the server `tmux` reaches
+// and this process is that pane's process or descends from it, or else when it differs from the
+// global environment's value (it was set for this command: TMUX_PANE=%3 vesk ...). Asks tmux only
+// when the variable is set: once, and about the global environment only when this process is not
+// the pane's; with no server to ask, the variable is taken as it stands.
 std::optional<std::string> own_pane(const Tmux& tmux);
 // The pane tmux reports as current: the current client's.
 std::string client_pane(const Tmux& tmux);

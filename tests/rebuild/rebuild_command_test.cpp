@@ -323,5 +323,18 @@ TEST(RebuildCommand, ReloadsTheRunningTmux) {
         EXPECT_NE(screen.find(part), std::string::npos) << part << "\n" << screen;
 }
 
+// A server that loaded the older configuration keeps its root binding of C-M-[ (M-Escape, which Esc
+// pressed twice also is) through the reload, unless the configuration itself takes it away.
+TEST(RebuildCommand, TheReloadTakesAwayTheRetiredEscEscBinding) {
+    PrivateEnv env;
+    write_text(env.home() / ".tmux.conf", "source-file '" + (env.home() / ".tmux.conf.local").string() + "'\n");
+    TmuxServer server(120, 40, env.tmp(), env.home());
+    server.tmux_ok({"bind-key", "-n", "C-M-[", "swap-window", "-t", "-1", "\\;", "previous-window"});
+    const std::string pane =
+        server.run_in_pane({"sh", "-c", "'" + vesk_binary() + "' rebuild; echo status=$?"}, inside_tmux(env.env()));
+    ASSERT_TRUE(server.wait_for_text(pane, "status=0")) << server.capture(pane);
+    EXPECT_NE(server.tmux({"list-keys", "-T", "root", "M-Escape"}).status, 0) << server.capture(pane);
+}
+
 }  // namespace
 }  // namespace vesk::test

@@ -187,5 +187,28 @@ TEST(PaneZoomToggle, TogglesTheRealZoom) {
     EXPECT_EQ(server.format(pane, "#{window_zoomed_flag}"), "0");
 }
 
+// A server started from a pane of another tmux hands that pane's TMUX_PANE to every run-shell job
+// from its global environment: here the id of a pane in another window. The keys act on the pane
+// the user is in; vesk typed in that other pane acts on its own.
+TEST(PaneRoad, AKeyActsOnThePaneTheUserIsIn) {
+    PrivateEnv env;
+    PickerSession s(env);
+    s.load_dist({"confs/conf.common", "confs/conf.session"});
+    const std::string other = s.shell_pane(env.root());
+    s.server().split(other);
+    const std::string mine = s.shell_pane(env.root());
+    s.server().split(mine);
+    s.server().tmux_ok({"set-environment", "-g", "TMUX_PANE", other});
+    const auto zoomed = [&](const std::string& pane) { return s.server().format(pane, "#{window_zoomed_flag}") == "1"; };
+    s.press_prefixed("Enter");
+    EXPECT_TRUE(wait_until([&] { return zoomed(mine); }));
+    s.press_prefixed("C-y");
+    EXPECT_TRUE(wait_until([&] { return !s.server().pane_option(mine, "@shell_log").empty(); }));
+    EXPECT_FALSE(zoomed(other));
+    EXPECT_EQ(s.server().pane_option(other, "@shell_log"), "");
+    s.server().send_text(other, "'" + s.vesk().string() + "' pane zoom-toggle\n");
+    EXPECT_TRUE(wait_until([&] { return zoomed(other); }));
+}
+
 }  // namespace
 }  // namespace vesk::test

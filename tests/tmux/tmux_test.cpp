@@ -116,9 +116,10 @@ TEST(Tmux, CurrentPaneAndKillingItThroughTheTmuxOnPath) {
     // pane's id to its jobs): the current pane instead.
     s.env.set("TMUX_PANE", "%42");
     EXPECT_EQ(current_pane(tmux), s.server.first_pane());
+    // Not this process's pane, but not what the server hands every job either: set for the command.
     s.env.set("TMUX_PANE", s.server.first_pane());
     EXPECT_EQ(current_pane(tmux), s.server.first_pane());
-    EXPECT_EQ(s.last_call(), (Words{"display", "-p", "-t", s.server.first_pane(), "#{pane_id}"}));
+    EXPECT_EQ(s.last_call(), (Words{"show-environment", "-g", "TMUX_PANE"}));
     s.env.set("TMUX_PANE", "");
     EXPECT_EQ(current_pane(tmux), s.server.first_pane());
     EXPECT_EQ(s.last_call(), (Words{"display", "-p", "#{pane_id}"}));
@@ -137,8 +138,8 @@ TEST(Tmux, CurrentPaneAndKillingItThroughTheTmuxOnPath) {
     kill_current_pane();
     s.env.set("TMUX_PANE", std::nullopt);
     kill_current_pane();
-    EXPECT_EQ(s.calls().size(), before + 3);
-    EXPECT_EQ(s.last_call(), (Words{"display", "-p", "-t", pane, "#{pane_id}"}));
+    EXPECT_EQ(s.calls().size(), before + 4);
+    EXPECT_EQ(s.last_call(), (Words{"display", "-p", "-t", pane, "#{pane_id} #{pane_pid}"}));
     // No server to ask for the current pane.
     s.env.set("RECORD_TMUX_SOCKET", "vesk-test-no-such-server");
     EXPECT_EQ(error_text([&] { current_pane(tmux); }), "tmux command failed: exit status: 1");
