@@ -28,6 +28,7 @@
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "pickers/fzf.hpp"
+#include "pickers/hit_lines.hpp"
 #include "pickers/note_lines.hpp"
 #include "pickers/tools.hpp"
 #include "pickers/walkers.hpp"
@@ -334,6 +335,7 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
                                          "--smart-case",  "--hidden",        "--sort",         "modified",
                                          kOwnFilesystem,  "--max-filesize",  kSearchedSize,    "--null",
                                          "-e",            std::string(query)};
+        for (std::string& option : pickers::rg_cut_options()) args.push_back(std::move(option));
         add_globs(args, patterns);
         const LinkedPaths linked = linked_paths(root, patterns, true);
         const std::set<std::string, std::less<>> files(linked.files.begin(), linked.files.end());

@@ -24,8 +24,9 @@ std::string quillbox_prompt(std::size_t left_out);
 // index-search: "dir | name | title" of every indexed file once (its newest line), newest first,
 // filtered by `filter` (the empty text when the filter prints its lines itself).
 std::string list_index_search(const std::filesystem::path& root, LineFilter& filter, std::size_t& left_out);
-// deep-search: ripgrep hits "path:line:text" newest file first; with an empty query the item
-// paths. Hits in .git, .index and .recent are left out, as are the ignore patterns.
+// deep-search: ripgrep hits "path:line:text" newest file first, each text cut as the other content
+// searches cut theirs; with an empty query the item paths. Hits in .git, .index and .recent are
+// left out, as are the ignore patterns.
 std::string list_deep_search(const std::filesystem::path& root, const std::vector<std::string>& patterns,
                              std::string_view query, std::size_t& left_out);
 // recent-search: "dir | name | first line" of the items run, most recent first, each once,

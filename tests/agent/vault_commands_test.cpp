@@ -535,14 +535,20 @@ TEST(VaultList, DeepSearchReadsEachFolderOnce) {
 }
 
 // A file of one endless line would take as much of rg's memory: the deep search reads no file
-// above 8 MiB, whether it meets it or is given it through a link.
-TEST(VaultList, DeepSearchLeavesOutFilesAboveItsLimit) {
+// above 8 MiB, whether it meets it or is given it through a link. A hit in a line of almost that
+// is cut as the other content searches cut theirs, not handed to fzf whole.
+TEST(VaultList, DeepSearchLeavesOutFilesAboveItsLimitAndCutsLongLines) {
     VaultBed bed;
     const fs::path r = bed.root();
     write_text(r / "small.md", "needle small\n");
     write_text(r / "big.md", "needle big " + std::string(std::size_t{8} << 20, 'x') + "\n");
     fs::create_symlink("big.md", r / "linked.md");
     EXPECT_EQ(quick(bed, {"list", "deep-search", "needle"}), "small.md:1:needle small\n");
+    write_text(r / "long.md", "needle long " + std::string(8'000'000, 'y') + "\n");
+    const Words hits = sorted_lines(quick(bed, {"list", "deep-search", "needle"}));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_TRUE(hits[0].starts_with("long.md:1:needle long yyy") && hits[0].size() < 1100) << hits[0].size();
+    EXPECT_EQ(hits[1], "small.md:1:needle small");
 }
 
 // A name that is not UTF-8 is judged on its bytes before anything makes it text: fzf would give
