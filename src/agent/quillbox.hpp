@@ -43,6 +43,9 @@ struct QuillboxRunFzfArgs {
     std::string query_file;
     std::string source_file;
     std::string prev_mode_file;
+    // Where the lists leave the prompt (no option: `quillbox open` gives it among its state files;
+    // a pass run on its own makes its own).
+    std::string prompt_file = {};
 };
 
 // Handlers of the vault's commands. Each needs tmux ("tmux 세션에서만 실행할 수 있습니다." and status 1

@@ -119,7 +119,9 @@ FoundFiles find_files(const fs::path& folder, const std::string& rel_top, const 
         }
         switch (walk.kind()) {
             case FolderWalk::Kind::Folder:
-                walk.enter();
+                // Its items' lines would name it as fzf shows such a name, with U+FFFD: another
+                // folder, or none. Not entered, so a way to it under a name of text still is.
+                if (name_is_text) walk.enter();
                 break;
             case FolderWalk::Kind::File:
                 if (!name_is_text || has_line_break(name) || has_line_break(rel_dir)) break;
@@ -223,8 +225,8 @@ std::optional<QuillboxIndexEntry> quillbox_index_entry(const fs::path& root, con
     const fs::path rel = relative_under(root, file);
     if (rel.empty()) return std::nullopt;
     const std::string name = rel.filename().native();
-    if (!is_valid_utf8(name)) return std::nullopt;
-    std::string dir = rel.has_parent_path() ? path_text(rel.parent_path()) : std::string();
+    std::string dir = rel.has_parent_path() ? rel.parent_path().native() : std::string();
+    if (!is_valid_utf8(name) || !is_valid_utf8(dir)) return std::nullopt;
     if (has_line_break(name) || has_line_break(dir)) return std::nullopt;
 
     std::optional<QuillboxIndexEntry> entry = read_entry(AT_FDCWD, file.c_str(), [&] { return file; });

@@ -27,17 +27,19 @@ struct QuillboxIndexEntry {
 std::string quillbox_title(const std::optional<std::string_view>& text);
 
 // The entry of `file`, which must lie under `root` (else an error). Nothing for a hidden file, a
-// name that is not UTF-8, or a path holding a line break (it would split its index line in two).
+// file or folder name that is not UTF-8 (its line would name another), or a path holding a line
+// break (it would split its index line in two).
 // Reading the metadata (links followed) may fail: that is the error.
 std::optional<QuillboxIndexEntry> quillbox_index_entry(const std::filesystem::path& root,
                                                       const std::filesystem::path& file);
 
 // Walks `folder` (under `root`, links followed, each folder entered once by device and inode,
 // never into /proc, /sys and their kind; any depth) and appends the entries of its files. Hidden
-// entries, quillbox-ignore.list, .recent, .index and whatever a pattern matches (by name, then by
-// path relative to the root) are skipped; a skipped folder is not entered. A file or folder
-// removed between being listed and being read is left out, and so is one whose path is too long
-// to open; any other failure to list a folder or read metadata is thrown.
+// entries, quillbox-ignore.list, .recent, .index, names that are not UTF-8 and whatever a pattern
+// matches (by name, then by path relative to the root) are skipped; a skipped folder is not
+// entered. A file or folder removed between being listed and being read is left out, and so is
+// one whose path is too long to open; any other failure to list a folder or read metadata is
+// thrown.
 void collect_quillbox_index_entries(const std::filesystem::path& root, const std::filesystem::path& folder,
                                     const std::vector<std::string>& patterns,
                                     std::vector<QuillboxIndexEntry>& entries);

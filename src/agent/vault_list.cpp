@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -20,12 +21,14 @@
 #include "agent/vault_root.hpp"
 #include "agent/vault_selection.hpp"
 #include "core/command.hpp"
+#include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
 #include "core/folder_walk.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
 #include "pickers/fzf.hpp"
+#include "pickers/hit_lines.hpp"
 #include "pickers/note_lines.hpp"
 #include "pickers/tools.hpp"
 #include "pickers/walkers.hpp"
@@ -171,6 +174,16 @@ bool binary_notice(std::string_view line, const std::set<std::string, std::less<
     return at != std::string_view::npos && files.contains(line.substr(0, at));
 }
 
+// What the child wrote on its standard output, as it wrote it, whatever its exit status; standard
+// input on /dev/null. Names in it are judged on these bytes: made text first, a name that is not
+// UTF-8 would already read as another.
+std::string output_bytes(ChildCommand command) {
+    command.in = Stdio::Null;
+    command.out = Stdio::Pipe;
+    command.err = Stdio::Null;
+    return run_child(command).out;
+}
+
 // ripgrep in the vault over ".", then the linked folders and files, standard input on /dev/null
 // (rg would search a piped input instead): what it printed. The paths are given after "--" with
 // "./" before them, so that none reads as an option; rg reads them in turn, each in its own order,
@@ -191,7 +204,7 @@ std::string run_rg(const fs::path& root, const std::vector<std::string>& args, c
             rg.args.push_back(paths[first]);
         }
         rg.cwd = root.string();
-        out += command_output_allow_failure(rg);
+        out += output_bytes(std::move(rg));
     }
     return out;
 }
@@ -203,15 +216,32 @@ std::string below_vault(std::string_view path) {
 }
 
 // The lines of a deep-search listing, newest file first. A path its line would not give back
-// whole is left out: a line break or a byte that is not UTF-8 in it, or a ':' and a line number,
-// where split_deep_line would end a shorter path.
+// whole is left out and counted once: a line break or a byte that is not UTF-8 in it, or a ':' and
+// a line number, where split_deep_line would end a shorter path (in a hit "path:line:text" as in a
+// bare path, the line number after a path being a number).
 struct DeepLines {
     std::vector<std::string> lines;
+    std::set<std::string, std::less<>> left_out;
 
-    void add(std::string_view rel, std::string line) {
-        if (fzf_carries_whole(rel) && split_deep_line(line).rel == rel) lines.push_back(std::move(line));
+    // `rel` as read; `hit` the ":line:text" after it in rg's output, nothing for a bare path. Only
+    // the text of a hit is made UTF-8, and only once its path has passed.
+    void add(std::string_view rel, std::optional<std::string_view> hit = std::nullopt) {
+        if (!fzf_carries_whole(rel) || split_deep_line(rel).rel != rel) {
+            leave_out(rel);
+            return;
+        }
+        std::string line(rel);
+        if (hit) {
+            line += ':';
+            line += lossy_utf8(*hit);
+        }
+        lines.push_back(std::move(line));
     }
-    std::string text(std::string_view empty) {
+    void leave_out(std::string_view rel) {
+        if (!left_out.contains(rel)) left_out.emplace(rel);
+    }
+    std::string text(std::string_view empty, std::size_t& count) {
+        count += left_out.size();
         std::reverse(lines.begin(), lines.end());
         return lines_with_newline(lines, empty);
     }
@@ -231,8 +261,7 @@ DeepLines deep_hits(std::string_view out, const std::set<std::string, std::less<
         if (nul == std::string_view::npos) break;
         std::size_t end = out.find('\n', nul + 1);
         if (end == std::string_view::npos) end = out.size();
-        const std::string rel = below_vault(out.substr(pos, nul - pos));
-        deep.add(rel, rel + ":" + std::string(out.substr(nul + 1, end - nul - 1)));
+        deep.add(below_vault(out.substr(pos, nul - pos)), out.substr(nul + 1, end - nul - 1));
         pos = end + 1;
     }
     return deep;
@@ -255,9 +284,18 @@ void add_globs(std::vector<std::string>& args, const std::vector<std::string>& p
     }
 }
 
+// Leaves the picker's prompt for this list where the picker reads it once the list has come;
+// nothing outside the picker. Written before the program ends, and so before fzf has the list whole.
+void tell_picker_left_out(std::size_t left_out) {
+    if (const std::optional<std::string> file = env_non_empty(kQuillboxPromptVar))
+        write_file_atomically(*file, quillbox_prompt(left_out), 0600);
+}
+
 }  // namespace
 
-std::string list_index_search(const fs::path& root, LineFilter& filter) {
+std::string quillbox_prompt(std::size_t left_out) { return prompt_with_left_out("QuillBox", left_out); }
+
+std::string list_index_search(const fs::path& root, LineFilter& filter, std::size_t& left_out) {
     const fs::path index = root / ".index";
     if (!regular_file_at(index)) return "(Index file not found or empty)\n";
     const FileBytes bytes(index);
@@ -278,13 +316,17 @@ std::string list_index_search(const fs::path& root, LineFilter& filter) {
         if (!file.dir.empty()) rel += '/';
         rel.append(file.name);
         if (!stays_in_vault(root, rel) || !seen.insert(file)) return;
-        if (!index_line_names_one_file(root, line_shown)) return;
+        if (!index_line_names_one_file(root, line_shown)) {
+            ++left_out;
+            return;
+        }
         shown.push_back(line_shown);
     });
     return filter.filter(joined_lines(shown));
 }
 
-std::string list_deep_search(const fs::path& root, const std::vector<std::string>& patterns, std::string_view query) {
+std::string list_deep_search(const fs::path& root, const std::vector<std::string>& patterns, std::string_view query,
+                             std::size_t& left_out) {
     if (!which("rg")) return "[Deep Search requires 'ripgrep' (rg). Please install it.]\n";
     if (!query.empty()) {
         // The query goes after -e: one beginning with "-" would otherwise be read as an option.
@@ -293,10 +335,12 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
                                          "--smart-case",  "--hidden",        "--sort",         "modified",
                                          kOwnFilesystem,  "--max-filesize",  kSearchedSize,    "--null",
                                          "-e",            std::string(query)};
+        for (std::string& option : pickers::rg_cut_options()) args.push_back(std::move(option));
         add_globs(args, patterns);
         const LinkedPaths linked = linked_paths(root, patterns, true);
         const std::set<std::string, std::less<>> files(linked.files.begin(), linked.files.end());
-        return deep_hits(run_rg(root, args, linked), files).text(fmt::format("[No matches found for: {}]", query));
+        return deep_hits(run_rg(root, args, linked), files)
+            .text(fmt::format("[No matches found for: {}]", query), left_out);
     }
     DeepLines deep;
     const fs::path index = root / ".index";
@@ -307,38 +351,23 @@ std::string list_deep_search(const fs::path& root, const std::vector<std::string
         for (auto line = index_lines.rbegin(); line != index_lines.rend(); ++line) {
             if (index_line_too_long(*line)) continue;
             const std::string_view shown = index_line_shown(*line);
-            if (!index_line_names_one_file(root, shown)) continue;
             std::optional<std::string> rel = parse_index_line_for_path(shown);
-            if (rel && stays_in_vault(root, *rel)) deep.add(*rel, *rel);
+            if (!rel || !stays_in_vault(root, *rel)) continue;
+            if (index_line_names_one_file(root, shown))
+                deep.add(*rel);
+            else
+                deep.leave_out(*rel);
         }
-        return deep.text("[No files found]");
+        return deep.text("[No files found]", left_out);
     }
     std::vector<std::string> args = {"--files", "--hidden", "--sort", "modified", kOwnFilesystem, "--null"};
     add_globs(args, patterns);
-    for (const std::string& path : pickers::split_nul_entries(run_rg(root, args, linked_paths(root, patterns, false)))) {
-        const std::string rel = below_vault(path);
-        deep.add(rel, rel);
-    }
-    return deep.text("[No files found]");
+    for (const std::string& path : pickers::split_nul_entries(run_rg(root, args, linked_paths(root, patterns, false))))
+        deep.add(below_vault(path));
+    return deep.text("[No files found]", left_out);
 }
 
-std::size_t quillbox_left_out(const fs::path& root) {
-    const fs::path index = root / ".index";
-    if (!regular_file_at(index)) return 0;
-    const FileBytes bytes(index);
-    std::unordered_set<std::string_view> counted;
-    std::size_t left_out = 0;
-    for_each_line_backwards(bytes.view(), [&](std::string_view line) {
-        if (index_line_too_long(line)) return;
-        const std::string_view shown = index_line_shown(line);
-        const std::optional<std::string> rel = parse_index_line_for_path(shown);
-        if (!rel || !counted.insert(shown.substr(0, shown.rfind('|'))).second) return;
-        if (!index_line_names_one_file(root, shown) || split_deep_line(*rel).rel != *rel) ++left_out;
-    });
-    return left_out;
-}
-
-std::string list_recent_search(const fs::path& root, LineFilter& filter) {
+std::string list_recent_search(const fs::path& root, LineFilter& filter, std::size_t& left_out) {
     const fs::path recent = root / ".recent";
     if (!regular_file_at(recent)) return "[No recent items yet]\n";
     const std::string text = read_file(recent);
@@ -358,37 +387,47 @@ std::string list_recent_search(const fs::path& root, LineFilter& filter) {
         std::string title = first_non_empty_line(*file).value_or("(empty)");
         std::replace(title.begin(), title.end(), '|', ' ');
         std::string shown_line = fmt::format("{} | {} | {}", dir, name, title);
-        if (parse_index_line_for_path(shown_line) != line || !fzf_carries_whole(line)) return;
+        if (parse_index_line_for_path(shown_line) != line || !fzf_carries_whole(line)) {
+            ++left_out;
+            return;
+        }
         shown.push_back(std::move(shown_line));
     });
     return filter.filter(joined_lines(shown));
 }
 
-std::string list_file_move(const fs::path& root, std::string_view query) {
+std::string list_file_move(const fs::path& root, std::string_view query, std::size_t& left_out) {
     std::vector<std::string> dirs;
     if (which("find")) {
         // NUL-separated: a folder whose name holds a line feed is left out, not offered as two.
         ChildCommand find("find", {".", "-mindepth", "1", "-type", "d", "-not", "-path", "*/.*", "-print0"});
         find.cwd = root.string();
-        for (std::string& dir : pickers::split_nul_entries(command_output_allow_failure(find))) {
-            if (!fzf_carries_whole(dir)) continue;
+        for (std::string& dir : pickers::split_nul_entries(output_bytes(std::move(find))))
             dirs.push_back(below_vault(dir));
-        }
     } else {
         visit_dirs(root, root, dirs);
     }
+    // The chosen folder is moved into as fzf gives it back.
+    left_out += leave_out_lines_fzf_cannot_carry(dirs);
     dirs = sort_like_shell(std::move(dirs));
     dirs.insert(dirs.begin(), ".");
     // fzf filters nothing in the picker: the typed query narrows the folders here.
     return filter_lines(lines_with_newline(dirs, ""), query);
 }
 
-std::string quillbox_list_vaults(const fs::path& zelt, std::string_view current, std::string_view query) {
+std::string quillbox_list_vaults(const fs::path& zelt, std::string_view current, std::string_view query,
+                                 std::size_t& left_out) {
     const fs::path list = zelt / "lists" / "quillbox.list";
     struct stat st;
     if (::stat(list.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         write_file_atomically(list, std::string(current) + "\n", Links::Followed);
-    std::string text = lossy_utf8(read_list(list));
+    std::string text = read_list(list);
+    if (!is_valid_utf8(text)) {
+        // The chosen line is the root switched to, as fzf gives it back.
+        std::vector<std::string> lines = split_lines(text);
+        left_out += leave_out_lines_fzf_cannot_carry(lines);
+        text = lines_with_newline(lines, "");
+    }
     if (query.empty()) {
         if (!text.empty() && !text.ends_with('\n')) text += '\n';
         return text;
@@ -410,28 +449,37 @@ void quillbox_list(const QuillboxListArgs& args) {
     std::optional<LineFilter> filter;
     if (args.mode == QuillboxListMode::IndexSearch || args.mode == QuillboxListMode::RecentSearch)
         filter.emplace(query, true);
-    const fs::path root = qbox_root(tmux);
-    std::string out;
-    switch (args.mode) {
-        case QuillboxListMode::IndexSearch:
-            out = list_index_search(root, *filter);
-            break;
-        case QuillboxListMode::DeepSearch:
-            out = list_deep_search(root, quillbox_ignore_patterns(zelt_path(tmux), root), query);
-            break;
-        case QuillboxListMode::RecentSearch:
-            out = list_recent_search(root, *filter);
-            break;
-        case QuillboxListMode::VaultSelect: {
-            const fs::path zelt = zelt_path(tmux);
-            out = quillbox_list_vaults(zelt, tmux.option("@zelt/quillbox").value_or("~/.quillbox"), query);
-            break;
+    std::size_t left_out = 0;
+    try {
+        const fs::path root = qbox_root(tmux);
+        std::string out;
+        switch (args.mode) {
+            case QuillboxListMode::IndexSearch:
+                out = list_index_search(root, *filter, left_out);
+                break;
+            case QuillboxListMode::DeepSearch:
+                out = list_deep_search(root, quillbox_ignore_patterns(zelt_path(tmux), root), query, left_out);
+                break;
+            case QuillboxListMode::RecentSearch:
+                out = list_recent_search(root, *filter, left_out);
+                break;
+            case QuillboxListMode::VaultSelect: {
+                const fs::path zelt = zelt_path(tmux);
+                const std::string current = tmux.option("@zelt/quillbox").value_or("~/.quillbox");
+                out = quillbox_list_vaults(zelt, current, query, left_out);
+                break;
+            }
+            case QuillboxListMode::FileMove:
+                out = list_file_move(root, query, left_out);
+                break;
         }
-        case QuillboxListMode::FileMove:
-            out = list_file_move(root, query);
-            break;
+        print(out);
+    } catch (...) {
+        // No list, nothing left out of it: the count of the list before must not stay.
+        tell_picker_left_out(0);
+        throw;
     }
-    print(out);
+    tell_picker_left_out(left_out);
 }
 
 }  // namespace vesk::agent

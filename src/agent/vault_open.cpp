@@ -171,8 +171,8 @@ void quillbox_open(const QuillboxOpenArgs& args) {
 
     PrivateTempDir state("qbox");
     const QuillboxRunFzfArgs files{path_text(state.file("qbox-mode")), path_text(state.file("qbox-query")),
-                                   path_text(state.file("qbox-move-source")),
-                                   path_text(state.file("qbox-prev-mode"))};
+                                   path_text(state.file("qbox-move-source")), path_text(state.file("qbox-prev-mode")),
+                                   path_text(state.file("qbox-prompt"))};
     write_file_atomically(files.mode_file, "index-search\n", 0600);
     for (const std::string* empty : {&files.query_file, &files.source_file, &files.prev_mode_file})
         write_file_atomically(*empty, "", 0600);

@@ -15,6 +15,7 @@
 #include "core/files.hpp"
 #include "core/process.hpp"
 #include "core/text.hpp"
+#include "pickers/state_files.hpp"
 #include "tmux/tmux.hpp"
 
 namespace vesk::agent {
@@ -27,7 +28,8 @@ constexpr const char* kNoMatchingVaults = "[No matching vaults]";
 
 }  // namespace
 
-FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files, std::size_t left_out) {
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files,
+                                const std::string& prompt_file) {
     // The program and the state files are the variables of the returned env; fzf's {} and {q} are
     // the only other words in these commands.
     // The first line is the header fzf keeps out of the choice; "--" keeps a query or a line
@@ -41,12 +43,14 @@ FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs
         R"SH(echo file-move > "$VESK_QBOX_MODE")+reload:)SH" + reload;
     std::vector<std::string> args = {
         "--phony",
-        "--prompt=" + prompt_with_left_out("QuillBox", left_out),
+        "--prompt=" + quillbox_prompt(0),
         "--expect=alt-enter",
         "--header-lines=1",
         "--preview-window=right:50%:wrap",
         "--bind", "start:reload:" + reload,
         "--bind", "change:reload:" + reload,
+        // Each list leaves the prompt that counts what it left out: shown once the list has come.
+        "--bind", R"SH(load:transform-prompt(cat "$VESK_QBOX_PROMPT"))SH",
         "--bind",
         R"SH(ctrl-t:execute-silent(mode=$(cat "$VESK_QBOX_MODE"); case $mode in index-search) echo deep-search > "$VESK_QBOX_MODE";; )SH"
         R"SH(deep-search) echo index-search > "$VESK_QBOX_MODE";; *) echo index-search > "$VESK_QBOX_MODE";; esac)+reload:)SH" + reload,
@@ -74,7 +78,8 @@ FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs
              {"VESK_QBOX_MODE", files.mode_file},
              {"VESK_QBOX_QUERY", files.query_file},
              {"VESK_QBOX_SOURCE", files.source_file},
-             {"VESK_QBOX_PREV", files.prev_mode_file}}};
+             {"VESK_QBOX_PREV", files.prev_mode_file},
+             {kQuillboxPromptVar, prompt_file}}};
 }
 
 std::optional<QuillboxPass> read_quillbox_pass(std::string_view out, const std::string& mode, const std::string& query) {
@@ -126,7 +131,16 @@ std::optional<QuillboxPass> quillbox_run_fzf(const QuillboxRunFzfArgs& files) {
     const fs::path recent = root / ".recent";
     ::close(open_for_append(recent));
 
-    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), files, quillbox_left_out(root)));
+    // fzf reads the prompt as its empty input ends too, before the first list has come: the last
+    // pass's count must not show for this one's.
+    const std::string unseen = quillbox_prompt(0);
+    std::optional<PrivateStateFile> own_prompt;
+    if (files.prompt_file.empty())
+        own_prompt.emplace("qbox-prompt", unseen);
+    else
+        write_file_atomically(files.prompt_file, unseen, 0600);
+    const std::string& prompt = own_prompt ? own_prompt->path().native() : files.prompt_file;
+    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), files, prompt));
     const std::optional<int> code = out.status.code();
     // 0 a choice, 1 no match (the create keys accept on an empty list), 130 the user left.
     if (code == 130 || out.status.signal()) return std::nullopt;

@@ -31,9 +31,10 @@ struct QuillboxPass {
 };
 
 // fzf for one pass: the program `bin` and the state files reach its commands through the
-// environment. Every fzf placeholder stands bare: fzf quotes what it puts there. The prompt tells
-// how many items the listings leave out (`left_out`).
-FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files, std::size_t left_out = 0);
+// environment. Every fzf placeholder stands bare: fzf quotes what it puts there. The prompt is
+// read from `prompt_file` each time a list has come, where that list's command left it.
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files,
+                                const std::string& prompt_file);
 
 // fzf for `quillbox import-list` over the vault at `root`: its preview is `bin`'s, reading the
 // picker line in the mode that `mode_file` names (index-search); the prompt tells how many items

@@ -1,5 +1,6 @@
 #include "pickers/fzf.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -71,6 +72,14 @@ std::string fzf_binding_shell() {
 
 bool fzf_carries_whole(std::string_view text) {
     return text.find('\n') == std::string_view::npos && is_valid_utf8(text);
+}
+
+std::size_t leave_out_lines_fzf_cannot_carry(std::vector<std::string>& lines) {
+    const auto unshown =
+        std::remove_if(lines.begin(), lines.end(), [](const std::string& line) { return !fzf_carries_whole(line); });
+    const std::size_t left_out = static_cast<std::size_t>(lines.end() - unshown);
+    lines.erase(unshown, lines.end());
+    return left_out;
 }
 
 std::string prompt_with_left_out(std::string_view name, std::size_t left_out) {

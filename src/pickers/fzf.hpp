@@ -91,6 +91,9 @@ std::size_t leave_out_lines_fzf_cannot_carry(std::vector<std::string>& lines, st
     return left_out;
 }
 
+// The same for lines that are the entries themselves.
+std::size_t leave_out_lines_fzf_cannot_carry(std::vector<std::string>& lines);
+
 // A picker's prompt ("name> "), telling how many names the list leaves out because they could not
 // be shown whole, when it leaves any out.
 std::string prompt_with_left_out(std::string_view name, std::size_t left_out);

@@ -19,7 +19,8 @@ std::vector<std::filesystem::path> rg_files(const std::filesystem::path& dir);
 // stops rg and comes through.
 bool rg_files_each(const std::filesystem::path& dir, const std::function<void(std::string_view)>& visit);
 
-// Directories below `dir` (symbolic links followed) as text relative to `root`, skipping every
+// Directories below `dir` (symbolic links followed) relative to `root`, as the file system names
+// them (a name that is not UTF-8 is the caller's to judge), skipping every
 // directory with a relative component that starts with '.' and all below it. Start with
 // root == dir. An unreadable directory throws SystemError naming it; what was recorded stays in
 // `out`. Walks as walk_tree does (each directory once, by FolderWalk's rule), but a directory

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <utility>
 
-#include "agent/vault_list.hpp"
-#include "agent/vault_picker.hpp"
 #include "agent/vault_root.hpp"
 #include "core/text.hpp"
 #include "support/screen_run.hpp"
@@ -283,6 +283,21 @@ TEST(VaultBuildIndex, APlantedIndexLinkOrFifoNeverReachesTheUsersFiles) {
     }
 }
 
+// `vesk quillbox list ARGS...` as the picker runs it: its lines, then the prompt it left for them.
+std::pair<std::string, std::string> listed(VaultBed& bed, const Words& args) {
+    const fs::path prompt = bed.env.root() / "prompt";
+    write_text(prompt, "");
+    bed.env.vars["VESK_QBOX_PROMPT"] = prompt.string();
+    Words list = {"list"};
+    list.insert(list.end(), args.begin(), args.end());
+    const std::string lines = bed.qb(list).out;
+    bed.env.vars.erase("VESK_QBOX_PROMPT");
+    return {lines, read_text(prompt)};
+}
+
+const std::string kNoneLeftOut = "QuillBox> ";
+std::string left_out(int n) { return "QuillBox (표시할 수 없는 이름 " + std::to_string(n) + "개 제외)> "; }
+
 TEST(VaultList, IndexRecentVaultsAndFolders) {
     VaultBed bed;
     const fs::path r = bed.root();
@@ -353,8 +368,11 @@ TEST(VaultList, EveryListedLineNamesItsOwnFile) {
     EXPECT_NE(deep.find("in/n:1:body\n"), std::string::npos) << deep;
     EXPECT_EQ(deep.find("z.md"), std::string::npos) << deep;
     EXPECT_EQ(bed.qb({"list", "deep-search"}).out.find("z.md"), std::string::npos);
-    EXPECT_EQ(agent::quillbox_left_out(r), 2u);
-    EXPECT_EQ(agent::quillbox_fzf_command("vesk", {}, 2).args[1], "--prompt=QuillBox (표시할 수 없는 이름 2개 제외)> ");
+    // Each list counts what it leaves out itself: the folder holding '|' in the index's lists, the
+    // name holding ':1:' in the deep search's alone.
+    EXPECT_EQ(listed(bed, {"index-search"}).second, left_out(1));
+    EXPECT_EQ(listed(bed, {"deep-search", "body"}).second, left_out(1));
+    EXPECT_EQ(listed(bed, {"deep-search"}).second, left_out(2));
     // vim's import list leaves out the line index-search does, and says so.
     const fs::path fzf_args = bed.env.root() / "fzf-args";
     write_script(bed.bin / "fzf", "printf '%s\\n' \"$@\" > " + sh_quote(fzf_args.string()) + "\ncat > /dev/null\n");
@@ -517,14 +535,53 @@ TEST(VaultList, DeepSearchReadsEachFolderOnce) {
 }
 
 // A file of one endless line would take as much of rg's memory: the deep search reads no file
-// above 8 MiB, whether it meets it or is given it through a link.
-TEST(VaultList, DeepSearchLeavesOutFilesAboveItsLimit) {
+// above 8 MiB, whether it meets it or is given it through a link. A hit in a line of almost that
+// is cut as the other content searches cut theirs, not handed to fzf whole.
+TEST(VaultList, DeepSearchLeavesOutFilesAboveItsLimitAndCutsLongLines) {
     VaultBed bed;
     const fs::path r = bed.root();
     write_text(r / "small.md", "needle small\n");
     write_text(r / "big.md", "needle big " + std::string(std::size_t{8} << 20, 'x') + "\n");
     fs::create_symlink("big.md", r / "linked.md");
     EXPECT_EQ(quick(bed, {"list", "deep-search", "needle"}), "small.md:1:needle small\n");
+    write_text(r / "long.md", "needle long " + std::string(8'000'000, 'y') + "\n");
+    const Words hits = sorted_lines(quick(bed, {"list", "deep-search", "needle"}));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_TRUE(hits[0].starts_with("long.md:1:needle long yyy") && hits[0].size() < 1100) << hits[0].size();
+    EXPECT_EQ(hits[1], "small.md:1:needle small");
+}
+
+// A name that is not UTF-8 is judged on its bytes before anything makes it text: fzf would give
+// it back with U+FFFD, naming the look-alike that holds that character, or nothing. Every list
+// leaves it out and counts it, and lists the look-alike once, as itself; the index never takes it.
+TEST(VaultList, NamesThatAreNotUtf8AreLeftOutNotTakenForLookAlikes) {
+    VaultBed bed;
+    const fs::path r = bed.root();
+    const std::string fffd = "\xEF\xBF\xBD", look = "bad" + fffd + fffd + ".md";
+    write_text(r / "bad\xFF\xFE.md", "needle raw\n");
+    write_text(r / look, "needle look-alike\n");
+    write_text(r / "d\xFF" / "x.md", "needle raw folder\n");
+    write_text(r / ("d" + fffd) / "x.md", "needle look-alike folder\n");
+    const std::string hits = look + ":1:needle look-alike\nd" + fffd + "/x.md:1:needle look-alike folder\n";
+    const std::string paths = look + "\nd" + fffd + "/x.md\n";
+    auto [lines, prompt] = listed(bed, {"deep-search", "needle"});
+    EXPECT_EQ(sorted_lines(lines), sorted_lines(hits));
+    EXPECT_EQ(prompt, left_out(2));
+    std::tie(lines, prompt) = listed(bed, {"deep-search"});
+    EXPECT_EQ(sorted_lines(lines), sorted_lines(paths));
+    EXPECT_EQ(prompt, left_out(2));
+
+    ASSERT_EQ(bed.qb({"build-index"}).status, 0);
+    const std::string index = read_text(r / ".index");
+    EXPECT_EQ(split_lines(index).size(), 2u) << index;
+    EXPECT_NE(index.find("d" + fffd + " | x.md | needle look-alike folder | "), std::string::npos) << index;
+    EXPECT_EQ(listed(bed, {"index-search"}).second, kNoneLeftOut);
+
+    write_text(r / ".recent", "bad\xFF\xFE.md\n" + look + "\n");
+    EXPECT_EQ(listed(bed, {"recent-search"}), std::pair(" | " + look + " | needle look-alike\n", left_out(1)));
+    EXPECT_EQ(listed(bed, {"file-move"}), std::pair(".\nd" + fffd + "\n", left_out(1)));
+    write_text(bed.env.zelt() / "lists" / "quillbox.list", "~/v\xFF\n~/ok\n");
+    EXPECT_EQ(listed(bed, {"vault-select"}), std::pair(std::string("~/ok\n"), left_out(1)));
 }
 
 TEST(VaultList, ARootBelowAFileIsNamedInTheError) {

@@ -110,16 +110,24 @@ TEST_F(VaultPickerKeys, SearchModesVaultSwitchAndIndexRebuild) {
     write_text(other / "vault item.md", "in the other vault\n");
     write_text(s.root() / "lists" / "quillbox.list", "~/.quillbox\n" + kHostileVault + "\n");
     write_text(r / ".recent", "notes/plain.md\n");
+    // Listed by the index; the deep search's "path:line:" would read it as the file 10.
+    write_text(r / "10:30:00.md", "clock\n");
     open_picker();
+    ASSERT_TRUE(s.wait_for_text("10:30:00.md | clock")) << s.screen();
 
     // ctrl-t: ripgrep over the contents, reloaded as the query changes; again: back to the index.
+    // The prompt counts what the list shown leaves out.
     s.press({"C-t"});
     ASSERT_TRUE(s.wait_for_text("[MODE: deep-search]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("QuillBox (표시할 수 없는 이름 1개 제외)>")) << s.screen();
     s.type("needle");
     ASSERT_TRUE(s.wait_for_text("notes/plain.md:2:the needle is here")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("QuillBox>")) << s.screen();
     s.press({"C-d"});
+    ASSERT_TRUE(s.wait_for_text("QuillBox (표시할 수 없는 이름 1개 제외)>")) << s.screen();
     s.press({"C-t"});
     ASSERT_TRUE(s.wait_for_text("[MODE: index-search]")) << s.screen();
+    EXPECT_TRUE(s.wait_for_text("QuillBox>")) << s.screen();
 
     // ctrl-u: an item made behind the picker's back is found.
     write_text(r / "late" / "late item.md", "late\n");

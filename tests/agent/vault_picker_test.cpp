@@ -21,7 +21,7 @@ const QuillboxRunFzfArgs kFiles{"/t/qbox-x/qbox-mode", "/t/qbox-x/qbox-query", "
                                 "/t/qbox-x/qbox-prev-mode"};
 
 TEST(VaultPicker, FzfTakesEveryBindingOneKeyEach) {
-    const std::vector<std::string> args = quillbox_fzf_command("/z/bin/vesk", kFiles).args;
+    const std::vector<std::string> args = quillbox_fzf_command("/z/bin/vesk", kFiles, "/t/qbox-prompt-1").args;
     const auto binding = [&](const std::string& key) {
         for (const std::string& arg : args)
             if (arg.starts_with(key + ":")) return arg;
@@ -30,7 +30,7 @@ TEST(VaultPicker, FzfTakesEveryBindingOneKeyEach) {
     std::vector<std::string> keys;
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--bind") keys.push_back(args[i + 1].substr(0, args[i + 1].find(':')));
-    EXPECT_EQ(keys, (std::vector<std::string>{"start", "change", "ctrl-t", "ctrl-v", "ctrl-o", "ctrl-r", "ctrl-d",
+    EXPECT_EQ(keys, (std::vector<std::string>{"start", "change", "load", "ctrl-t", "ctrl-v", "ctrl-o", "ctrl-r", "ctrl-d",
                                               "ctrl-b", "ctrl-n", "ctrl-u", "ctrl-x", "alt-m", "µ", "tab"}));
     // Placeholders stand bare (fzf quotes them), the query goes after "--", and nothing uses echo -n.
     for (const std::string& arg : args) {
