@@ -62,9 +62,8 @@ std::vector<std::string> dir_popup_candidates(const fs::path& root, std::size_t*
     collect_dirs(root, root, found);
     std::vector<std::string> candidates = {"."};
     for (auto& dir : found) {
-        // collect_dirs gives lossy text: a name that is not UTF-8 would lead nowhere.
-        std::error_code ec;
-        if (dir.find('\n') != std::string::npos || !fs::is_directory(root / dir, ec)) {
+        // Judged on its own bytes: fzf would give back another name, which may be another folder's.
+        if (!fzf_carries_whole(dir)) {
             if (left_out) ++*left_out;
             continue;
         }

@@ -11,7 +11,6 @@
 #include "core/error.hpp"
 #include "core/folder_walk.hpp"
 #include "core/process.hpp"
-#include "core/text.hpp"
 
 namespace vesk {
 
@@ -24,12 +23,14 @@ bool directory_at(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The path's own bytes below the root: a caller that shows or hands on a name judges it on these
+// (made UTF-8 here, a name that is not would pass for its look-alike).
 std::string relative_text(const fs::path& root, const fs::path& path) {
     std::string_view text = path.native();
     std::string_view prefix = root.native();
     if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
     while (text.starts_with('/')) text.remove_prefix(1);
-    return lossy_utf8(text);
+    return std::string(text);
 }
 
 }  // namespace

@@ -46,15 +46,15 @@ TEST(FavoriteDirs, ALineOfManySlashesIsReadInTimeWithItsLength) {
 
 // What the pickers cannot hand back as written is left out, and their prompts say how many: a
 // favourite that is not UTF-8 came back from fzf as another directory and was recorded as a new
-// line of the list.
+// line of the list; a folder that is not UTF-8 was listed as its UTF-8 look-alike, which it named.
 TEST(FavoriteDirs, NamesFzfCannotCarryAreCounted) {
     std::size_t left_out = 0;
     EXPECT_EQ(favorite_dir_lines("~/a\n\n  /b  \n/c\xff\n", left_out), (std::vector<std::string>{"/b", "~/a"}));
     EXPECT_EQ(left_out, 1u);
     TempDir dir;
-    for (const char* d : {"a", "two\nlines", "bad\xff"}) fs::create_directories(dir / d);
+    for (const char* d : {"a", "two\nlines", "bad\xff", "bad\uFFFD"}) fs::create_directories(dir / d);
     left_out = 0;
-    EXPECT_EQ(dir_popup_candidates(dir.path(), &left_out), (std::vector<std::string>{".", "a"}));
+    EXPECT_EQ(dir_popup_candidates(dir.path(), &left_out), (std::vector<std::string>{".", "a", "bad\uFFFD"}));
     EXPECT_EQ(left_out, 2u);
     EXPECT_EQ(dir_popup_fzf_command(dir.path(), 2).args[0], "--prompt=dir (표시할 수 없는 이름 2개 제외)> ");
 }
