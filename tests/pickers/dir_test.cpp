@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <tuple>
+
 #include "core/text.hpp"
 #include "pickers/dir.hpp"
 #include "support/picker_session.hpp"
@@ -133,6 +135,25 @@ TEST_F(DirRoad, PopupOffersEveryDirectoryBelowThePane) {
         ASSERT_TRUE(s.wait_for_popup_gone("dir>")) << s.screen();
     }
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
+}
+
+// The cd line reads back as the folder's own bytes: a TAB typed as it is set off completion, and a
+// pane in a folder that is not UTF-8 was taken to be in its look-alike.
+TEST_F(DirRoad, PopupTypesTheFolderAsItsOwnBytes) {
+    const fs::path top = base / "bytes";
+    for (const char* d : {"x\ty", "bad\xff/sub", "bad\uFFFD/other"}) fs::create_directories(top / d);
+    using Step = std::tuple<std::string, std::string, std::string, fs::path>;  // cd, prompt, query, to
+    for (const auto& [cd, prompt, query, to] : {Step{"", "dir (표시할 수 없는 이름 2개 제외)>", "x", top / "x\ty"},
+                                                Step{"/bad$'\\377'", "dir>", "sub", top / "bad\xff/sub"}}) {
+        s.server().send_text(shell, "cd " + sh_quote(top.string()) + cd + "\n");
+        ASSERT_TRUE(wait_until([&] { return path_of(shell) == to.parent_path().string(); }));
+        s.press({"M-D"});
+        ASSERT_TRUE(s.wait_for_text(prompt)) << s.screen();
+        s.ask(query, " 1/");
+        s.press({"Enter"});
+        ASSERT_TRUE(wait_until([&] { return path_of(shell) == to.string(); })) << s.server().capture(shell);
+        ASSERT_TRUE(s.wait_for_popup_gone(prompt)) << s.screen();
+    }
 }
 
 TEST_F(DirRoad, NoShellGetsAWindowAndAPickerPaneFindsItsOrigin) {
