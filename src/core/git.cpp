@@ -14,10 +14,23 @@ std::optional<std::string> git_output(const std::filesystem::path& dir, std::vec
     }
 }
 
-std::filesystem::path git_root_or(const std::filesystem::path& dir) {
-    auto top = git_output(dir, {"rev-parse", "--show-toplevel"});
-    if (top && !top->empty()) return *top;
-    return dir;
+std::optional<std::filesystem::path> git_top(const std::filesystem::path& dir) {
+    ChildCommand git("git", {"-C", dir.native(), "rev-parse", "--show-toplevel"});
+    git.in = Stdio::Null;
+    git.out = Stdio::Pipe;
+    git.err = Stdio::Null;
+    Output out;
+    try {
+        out = run_child(git);
+    } catch (const std::exception&) {
+        return std::nullopt;  // no git
+    }
+    if (!out.status.success()) return std::nullopt;
+    if (out.out.ends_with('\n')) out.out.pop_back();
+    if (out.out.empty()) return std::nullopt;
+    return std::filesystem::path(std::move(out.out));
 }
+
+std::filesystem::path git_root_or(const std::filesystem::path& dir) { return git_top(dir).value_or(dir); }
 
 }  // namespace vesk

@@ -45,6 +45,44 @@ std::string shell_word(std::string_view word) {
 
 std::string shell_quote_path(const std::filesystem::path& path) { return shell_quote(path_text(path)); }
 
+namespace {
+
+// The length of the character at `i` when it may be typed as it is (valid UTF-8, no control other
+// than the line feed); 0 for a byte that must not be.
+std::size_t typable_at(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) return byte == '\n' || (byte >= 0x20 && byte != 0x7f) ? 1 : 0;
+    utf8proc_int32_t c;
+    const utf8proc_ssize_t len = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                                  static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+    return len > 0 ? static_cast<std::size_t>(len) : 0;
+}
+
+}  // namespace
+
+std::string shell_quote_typed(std::string_view text) {
+    if (text.empty()) return shell_quote(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size()) {
+            const std::size_t len = typable_at(text, end);
+            if (len == 0) break;
+            end += len;
+        }
+        if (end > i) {
+            out += shell_quote(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        out += "\"$(printf '";
+        for (; i < text.size() && typable_at(text, i) == 0; ++i)
+            out += fmt::format("\\{:03o}", static_cast<unsigned char>(text[i]));
+        out += "')\"";
+    }
+    return out;
+}
+
 std::string vim_single_quote_path(const std::filesystem::path& path) {
     std::string out = "'";
     for (char c : path_text(path)) {

@@ -15,6 +15,13 @@ std::string shell_quote(std::string_view text);
 std::string shell_word(std::string_view word);
 // shell_quote of the lossy text of the path.
 std::string shell_quote_path(const std::filesystem::path& path);
+// The text as a shell reads it back from a line typed at its prompt (tmux send-keys): shell_quote,
+// except that each run of control characters and of bytes that are not UTF-8 stands outside the
+// quotes as "$(printf '\ooo...')", which sh, bash, zsh and fish read as those bytes. Typed as they
+// are, a TAB sets off completion, C-c interrupts, C-u erases the line, and tmux does not hand every
+// byte that is not UTF-8 over as it is. A line feed stays inside the quotes: typed there, it goes on
+// to the next line of the same quoted word (a substitution would drop a final one).
+std::string shell_quote_typed(std::string_view text);
 
 // A tmux configuration word in double quotes that tmux reads back as exactly `text`: inside
 // double quotes tmux still takes '\' as an escape, expands '$' and a leading '~', and a line

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 fs::path normalize_favorite_dir(std::string_view text) {
     const std::optional<std::string> home_var = env_var("HOME");
-    const std::string home = home_var ? lossy_utf8(*home_var) : "/";
+    const std::string home = home_var ? *home_var : "/";
     std::string out;
     if (text.find("~~") != std::string_view::npos) {
         while (text.starts_with("~~")) text.remove_prefix(2);
@@ -62,9 +62,8 @@ std::vector<std::string> dir_popup_candidates(const fs::path& root, std::size_t*
     collect_dirs(root, root, found);
     std::vector<std::string> candidates = {"."};
     for (auto& dir : found) {
-        // collect_dirs gives lossy text: a name that is not UTF-8 would lead nowhere.
-        std::error_code ec;
-        if (dir.find('\n') != std::string::npos || !fs::is_directory(root / dir, ec)) {
+        // Judged on its own bytes: fzf would give back another name, which may be another folder's.
+        if (!fzf_carries_whole(dir)) {
             if (left_out) ++*left_out;
             continue;
         }
@@ -80,13 +79,13 @@ void change_pane_dir(const Tmux& tmux, const std::string& pane, const fs::path& 
     if (is_shell_command(command)) {
         // Typed literally (-l), so no word is read as a key name; a relative favourite that starts
         // with '-' is "./-x", never an option of cd.
-        tmux.run({"send-keys", "-t", pane, "-l", "--", "cd " + shell_quote(file_argument(path_text(dir)))});
+        tmux.run({"send-keys", "-t", pane, "-l", "--", "cd " + shell_quote_typed(file_argument(dir.native()))});
         tmux.run({"send-keys", "-t", pane, "C-m"});
         return;
     }
     // Typing into vim would edit its buffer: a shell in that directory, next to the pane's window.
     const std::string window = tmux.display(pane, "#{window_id}");
-    tmux.run({"new-window", "-a", "-t", window, "-c", tmux_format_escape(path_text(dir))});
+    tmux.run({"new-window", "-a", "-t", window, "-c", tmux_format_escape(dir.native())});
 }
 
 FzfCommand dir_popup_fzf_command(const fs::path& root, std::size_t left_out) {

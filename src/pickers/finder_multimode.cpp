@@ -77,8 +77,8 @@ struct MultimodeState {
         : mode("mf-mode", "filename\n"),
           git_mode("mf-git-mode", "list\n"),
           source("mf-source", "normal\n"),
-          root_file("mf-root", path_text(root) + "\n"),
-          git_root_file("mf-git-root", path_text(git_root_or(root)) + "\n") {}
+          root_file("mf-root", root.native() + "\n"),
+          git_root_file("mf-git-root", git_root_or(root).native() + "\n") {}
 
     std::string read(const PrivateStateFile& file, std::string_view fallback) const {
         try {
@@ -95,14 +95,14 @@ struct MultimodeState {
 // typed into vim it would change the text, so anything else gets a split in that directory.
 void go_to_directory(const Tmux& tmux, const std::optional<std::string>& origin, const fs::path& dir) {
     if (origin && tmux.get_option_global("@find_exec_is_shell") == "1") {
-        tmux.run({"send-keys", "-t", *origin, "-l", "--", "cd " + shell_quote_path(dir)});
+        tmux.run({"send-keys", "-t", *origin, "-l", "--", "cd " + shell_quote_typed(dir.native())});
         tmux.run({"send-keys", "-t", *origin, "Enter"});
         return;
     }
     std::vector<std::string> split = {"split-window", "-h"};
     if (origin) split.insert(split.end(), {"-t", *origin});
     // tmux expands formats in the start directory: a # in it comes through doubled.
-    split.insert(split.end(), {"-c", tmux_format_escape(path_text(dir))});
+    split.insert(split.end(), {"-c", tmux_format_escape(dir.native())});
     tmux.run(split);
 }
 
@@ -118,7 +118,8 @@ void finder_multimode_open(const FinderOpenArgs& args) {
     const std::string program = vesk_bin(tmux);
 
     tmux.run({"set-option", "-gq", "@find_exec_origin_pane", *origin});
-    tmux.run({"set-option", "-gq", "@find_exec_pane_path", path_text(dir)});
+    // Every path goes to tmux as its bytes, which tmux keeps and gives back as they are.
+    tmux.run({"set-option", "-gq", "@find_exec_pane_path", dir.native()});
     unset_global(tmux, "@find_exec_file");
     unset_global(tmux, "@find_exec_file_line");
     std::string command;
@@ -129,7 +130,7 @@ void finder_multimode_open(const FinderOpenArgs& args) {
     }
     tmux.run({"set-option", "-gq", "@find_exec_is_shell", is_shell_command(command) ? "1" : "0"});
 
-    const std::string pane = tmux.open_floating_pane({"95%", "70%", "3%", "15%", path_text(dir)},
+    const std::string pane = tmux.open_floating_pane({"95%", "70%", "3%", "15%", dir.native()},
                                                      shell_quote(program) + " finder multimode");
     wait_for_pane_to_end(tmux, pane);
     if (!tmux.get_option_global("@find_exec_file")) return;
@@ -156,7 +157,7 @@ void finder_multimode() {
     if (root.lexically_normal() == "/") throw Error("Error: Searching from root (/) is not allowed");
 
     const MultimodeState state(root);
-    const FzfEnv env = multimode_env({program, path_text(root), state.source.path(), state.mode.path(),
+    const FzfEnv env = multimode_env({program, root.native(), state.source.path(), state.mode.path(),
                                       state.git_mode.path(), state.root_file.path(), state.git_root_file.path()});
     const std::string out = run_fzf_picker("", multimode_fzf_args(), env);
     if (out.empty()) return;
@@ -171,7 +172,7 @@ void finder_multimode() {
         go_to_directory(tmux, origin, selection->path.parent_path());
         return;
     }
-    tmux.run({"set-option", "-gq", "@find_exec_file", path_text(selection->path)});
+    tmux.run({"set-option", "-gq", "@find_exec_file", selection->path.native()});
     if (selection->line) tmux.run({"set-option", "-gq", "@find_exec_file_line", std::to_string(*selection->line)});
     else unset_global(tmux, "@find_exec_file_line");
 }

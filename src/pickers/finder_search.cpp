@@ -9,6 +9,7 @@
 #include "core/command.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
+#include "core/git.hpp"
 #include "core/process.hpp"
 #include "pickers/finder.hpp"
 #include "pickers/finder_lines.hpp"
@@ -155,12 +156,8 @@ void finder_git_search(const FinderModeQueryArgs& args) {
     ListWriter out;
     try {
         out.add(git_search_header(mode) + "\n");
-        std::string top;
-        try {
-            top = command_output(ChildCommand("git", {"rev-parse", "--show-toplevel"}));
-        } catch (const std::exception&) {
-            // Not in a repository (or no git): the header alone.
-        }
+        // Not in a repository (or no git): the header alone.
+        const std::string top = git_top(".").value_or(fs::path()).native();
         if (!top.empty()) {
             const std::vector<std::string> files = git_changed_files(top);
             if (mode != "content" || query.empty()) {

@@ -52,11 +52,12 @@ std::optional<NoteChoice> run_note_picker(const fs::path& dir, NotePicker picker
     const std::string program = vesk_bin(Tmux());
     const bool popup = picker == NotePicker::Popup;
     const PrivateStateFile mode(popup ? "note-popup-mode" : "note-mode", "filename\n");
-    const PrivateStateFile root(popup ? "note-popup-root" : "note-root", path_text(dir) + "\n");
+    // Paths go to the bindings as their bytes: made UTF-8, a directory would be another.
+    const PrivateStateFile root(popup ? "note-popup-root" : "note-root", dir.native() + "\n");
     const FzfEnv env = {{"VESK_NOTE_BIN", program},
-                        {"VESK_NOTE_DIR", path_text(dir)},
-                        {"VESK_NOTE_MODE", path_text(mode.path())},
-                        {"VESK_NOTE_ROOT", path_text(root.path())}};
+                        {"VESK_NOTE_DIR", dir.native()},
+                        {"VESK_NOTE_MODE", mode.path().native()},
+                        {"VESK_NOTE_ROOT", root.path().native()}};
     const std::vector<std::string> args = note_picker_fzf_args(picker);
     for (;;) {
         const FzfExpect out = split_fzf_expect_output(run_fzf_picker("", args, env));

@@ -158,7 +158,7 @@ void note_popup() {
         throw Error("노트 경로가 디렉터리가 아닙니다: " + path_text(dir));
     }
     set_tmux_option_for_session(tmux, session, "@note_dir_keyword", chosen->keyword);
-    set_tmux_option_for_session(tmux, session, "@note_dir_path", path_text(dir));
+    set_tmux_option_for_session(tmux, session, "@note_dir_path", dir.native());
 
     const std::optional<NoteChoice> note = run_note_picker(dir, NotePicker::Popup);
     if (!note) {

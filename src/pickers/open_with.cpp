@@ -7,6 +7,7 @@
 #include "core/env.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
+#include "core/git.hpp"
 #include "core/process.hpp"
 #include "core/quote.hpp"
 #include "core/text.hpp"
@@ -104,26 +105,22 @@ std::optional<std::string> select_open_with_cmd(const std::string& editor, const
 ExecRoot open_with_exec_root(const fs::path& file, const std::string& pane_path) {
     // The finder stores absolute paths; a relative one can only mean its directory.
     fs::path absolute = file.is_relative() && !pane_path.empty() ? fs::path(pane_path) / file : file;
+    // The file is named by its own bytes all the way: made UTF-8 or trimmed, it would be another.
     if (absolute.has_parent_path()) {
-        std::string top;
-        try {
-            top = command_output(ChildCommand("git", {"-C", path_text(absolute.parent_path()), "rev-parse",
-                                                      "--show-toplevel"}));
-        } catch (const std::exception&) {
-            // Not in a repository (or no git): the finder's directory below.
-        }
+        // Not in a repository (or no git): the finder's directory below.
+        const std::optional<fs::path> top = git_top(absolute.parent_path());
         std::error_code ec;
-        if (!top.empty() && fs::is_directory(top, ec)) {
-            std::string text = path_text(absolute);
-            std::string prefix = top.ends_with('/') ? top : top + "/";
+        if (top && fs::is_directory(*top, ec)) {
+            std::string text = absolute.native();
+            std::string prefix = top->native().ends_with('/') ? top->native() : top->native() + "/";
             if (text.starts_with(prefix)) text.erase(0, prefix.size());
-            return {fs::path(top), text};
+            return {*top, text};
         }
     }
     // Without the finder's directory the file's own is the natural place to run in (tmux would
     // otherwise start the split wherever the server was started).
-    if (pane_path.empty()) return {absolute.parent_path(), path_text(absolute)};
-    return {fs::path(pane_path), path_text(absolute)};
+    if (pane_path.empty()) return {absolute.parent_path(), absolute.native()};
+    return {fs::path(pane_path), absolute.native()};
 }
 
 bool opens_at_line(std::string_view command) {
@@ -135,11 +132,12 @@ bool opens_at_line(std::string_view command) {
 
 std::string open_with_command_line(std::string_view command, const fs::path& dir, std::string_view file,
                                    std::optional<std::uint64_t> line) {
-    std::string quoted = shell_quote(file_argument(file));
+    // The line may be typed into the origin's shell: quoted so that no byte of a name is a keystroke.
+    std::string quoted = shell_quote_typed(file_argument(file));
     std::string_view first = trim(command);
     first = first.substr(0, std::min(first.size(), first.find_first_of(" \t")));
     if (first == "code" || first == "code-insiders")
-        return std::string(command) + " -r " + shell_quote_path(dir) + " -g " + quoted;
+        return std::string(command) + " -r " + shell_quote_typed(dir.native()) + " -g " + quoted;
     // A content hit opens at its line in the editors that take "+N".
     if (line && opens_at_line(command)) return std::string(command) + " +" + std::to_string(*line) + " " + quoted;
     return std::string(command) + " " + quoted;
@@ -183,14 +181,14 @@ void finder_open_with() {
     const std::string line = open_with_command_line(*command, root.dir, root.file,
                                                      file_line ? parse_line_number(*file_line) : std::nullopt);
     if (is_shell == "1" && origin) {
-        std::string typed = root.dir.empty() ? line : "cd " + shell_quote_path(root.dir) + " && " + line;
+        std::string typed = root.dir.empty() ? line : "cd " + shell_quote_typed(root.dir.native()) + " && " + line;
         // Typed literally (-l): no word of the line is ever looked up as a key name.
         tmux.run({"send-keys", "-t", *origin, "-l", "--", typed});
         tmux.run({"send-keys", "-t", *origin, "C-m"});
     } else {
         std::vector<std::string> split = {"split-window", "-h"};
         // tmux expands formats in the start directory: a # in it must come through doubled.
-        if (!root.dir.empty()) split.insert(split.end(), {"-c", tmux_format_escape(path_text(root.dir))});
+        if (!root.dir.empty()) split.insert(split.end(), {"-c", tmux_format_escape(root.dir.native())});
         split.push_back("sh -lc " + shell_quote(line));
         tmux.run(split);
     }

@@ -46,15 +46,17 @@ std::optional<std::string> select_open_with_cmd(const std::string& editor, const
                                                 const std::optional<std::string>& last);
 
 // Where the command runs and how it names the file: the file's git top level and the file relative
-// to it, else the finder's directory (else the file's own directory) and the file as stored.
+// to it, else the finder's directory (else the file's own directory) and the file as stored; the
+// file's own bytes either way.
 struct ExecRoot {
     std::filesystem::path dir;
     std::string file;
 };
 ExecRoot open_with_exec_root(const std::filesystem::path& file, const std::string& pane_path);
 
-// "COMMAND 'FILE'", or for code and code-insiders "COMMAND -r 'DIR' -g 'FILE'". A relative file
-// that begins with '-' or '+' is written "./FILE", so that no command takes it for an option.
+// "COMMAND 'FILE'", or for code and code-insiders "COMMAND -r 'DIR' -g 'FILE'", the names quoted
+// for typing (shell_quote_typed). A relative file that begins with '-' or '+' is written "./FILE",
+// so that no command takes it for an option.
 // With a line (a content hit), vim, nvim, vi and view get "+N" before the file.
 std::string open_with_command_line(std::string_view command, const std::filesystem::path& dir, std::string_view file,
                                    std::optional<std::uint64_t> line = std::nullopt);

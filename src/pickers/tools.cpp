@@ -20,7 +20,7 @@ std::string command_output_allow_failure(const ChildCommand& command) {
     c.in = Stdio::Null;
     c.out = Stdio::Pipe;
     c.err = Stdio::Pipe;
-    return lossy_utf8(run_child(c).out);
+    return run_child(c).out;
 }
 
 std::string file_argument(std::string_view name) {

@@ -18,8 +18,9 @@ namespace vesk {
 void prepend_tool_path();
 
 // Runs the child to its end with standard output and standard error captured and standard input
-// on /dev/null, and returns standard output (lossy, untrimmed) whatever the exit status. Only a
-// start failure throws (SystemError).
+// on /dev/null, and returns standard output whatever the exit status: the bytes as they came, for
+// listings of names are judged on a name's own bytes (made UTF-8 first, a name that is not would
+// pass for its look-alike). Only a start failure throws (SystemError).
 std::string command_output_allow_failure(const ChildCommand& command);
 
 // A file name as a program's argument: a relative name that begins with '-' or '+' gets "./"

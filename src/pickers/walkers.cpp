@@ -11,7 +11,6 @@
 #include "core/error.hpp"
 #include "core/folder_walk.hpp"
 #include "core/process.hpp"
-#include "core/text.hpp"
 
 namespace vesk {
 
@@ -24,15 +23,15 @@ bool directory_at(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string_view relative_bytes(const fs::path& root, const fs::path& path) {
+// The path's own bytes below the root, not made UTF-8: a caller that shows or hands on a name
+// judges it on these, or a name that is not UTF-8 would pass for its look-alike.
+std::string relative_text(const fs::path& root, const fs::path& path) {
     std::string_view text = path.native();
     std::string_view prefix = root.native();
     if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
     while (text.starts_with('/')) text.remove_prefix(1);
-    return text;
+    return std::string(text);
 }
-
-std::string relative_text(const fs::path& root, const fs::path& path) { return lossy_utf8(relative_bytes(root, path)); }
 
 }  // namespace
 
@@ -94,8 +93,7 @@ void visit_dirs(const fs::path& root, const fs::path& dir, std::vector<std::stri
     FolderWalk walk(dir);
     while (walk.next()) {
         if (walk.kind() != FolderWalk::Kind::Folder) continue;
-        const fs::path entry(walk.entry_path());
-        std::string rel(relative_bytes(root, entry));
+        std::string rel = relative_text(root, walk.entry_path());
         const fs::path parts(rel);
         if (std::any_of(parts.begin(), parts.end(), [](const fs::path& part) { return part.native().starts_with('.'); }))
             continue;

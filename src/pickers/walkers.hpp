@@ -19,8 +19,8 @@ std::vector<std::filesystem::path> rg_files(const std::filesystem::path& dir);
 // stops rg and comes through.
 bool rg_files_each(const std::filesystem::path& dir, const std::function<void(std::string_view)>& visit);
 
-// Directories below `dir` (symbolic links followed) relative to `root`, as the file system names
-// them (a name that is not UTF-8 is the caller's to judge), skipping every
+// Directories below `dir` (symbolic links followed) as their paths' bytes relative to `root` (not
+// made UTF-8: the caller judges a name on its own bytes), skipping every
 // directory with a relative component that starts with '.' and all below it. Start with
 // root == dir. An unreadable directory throws SystemError naming it; what was recorded stays in
 // `out`. Walks as walk_tree does (each directory once, by FolderWalk's rule), but a directory
@@ -53,8 +53,9 @@ using TreeVisitor = std::function<bool(const std::filesystem::path&, bool is_dir
 // itself throws: unreadable, or refused by the same rule (see FolderWalk).
 void walk_tree(const std::filesystem::path& dir, const TreeVisitor& visit);
 
-// Directories below `dir` as text relative to `root`, hidden ones included, skipping any
-// directory whose full path has a component exactly ".git". Walks as walk_tree does.
+// Directories below `dir` as their paths' bytes relative to `root` (as visit_dirs gives them),
+// hidden ones included, skipping any directory whose full path has a component exactly ".git".
+// Walks as walk_tree does.
 void collect_dirs(const std::filesystem::path& root, const std::filesystem::path& dir, std::vector<std::string>& out);
 
 }  // namespace vesk

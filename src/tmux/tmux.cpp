@@ -27,7 +27,7 @@ std::optional<std::string> non_empty(std::string value) {
 // An option query whose failure reads as no value.
 std::optional<std::string> quiet_query(const Tmux& tmux, const std::vector<std::string>& args) {
     try {
-        return non_empty(tmux.output(args));
+        return non_empty(tmux.exact_output(args));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -87,13 +87,18 @@ void Tmux::run_with_input(const std::vector<std::string>& args, std::string_view
 }
 
 std::string Tmux::output(const std::vector<std::string>& args) const {
+    return std::string(trim_end(lossy_utf8(exact_output(args))));
+}
+
+std::string Tmux::exact_output(const std::vector<std::string>& args) const {
     ChildCommand child = command(args);
     child.in = Stdio::Null;
     child.out = Stdio::Pipe;
     child.err = Stdio::Null;
     Output result = run_child(child);
     if (!result.status.success()) throw_failed(result.status);
-    return std::string(trim_end(lossy_utf8(result.out)));
+    if (result.out.ends_with('\n')) result.out.pop_back();
+    return std::move(result.out);
 }
 
 Output Tmux::capture(const std::vector<std::string>& args) const {
@@ -119,7 +124,7 @@ std::string Tmux::display(const std::optional<std::string>& target, std::string_
         args.push_back(*target);
     }
     args.emplace_back(format);
-    return output(args);
+    return exact_output(args);
 }
 
 bool Tmux::pane_exists(std::string_view pane) const {
@@ -258,7 +263,7 @@ void set_tmux_option_for_session(const Tmux& tmux, std::string_view session, std
         tmux.run({"set-option", "-t", std::string(session), "-q", std::string(name), std::string(value)});
 }
 
-std::string vesk_bin(const Tmux& tmux) { return path_text(zelt_path(tmux) / "bin" / "vesk"); }
+std::string vesk_bin(const Tmux& tmux) { return (zelt_path(tmux) / "bin" / "vesk").native(); }
 
 std::filesystem::path zelt_path(const Tmux& tmux) {
     auto zelt = tmux.option("@zelt");

@@ -71,15 +71,20 @@ public:
     // Runs tmux with empty input and standard error discarded; returns its standard output
     // (invalid UTF-8 replaced) without trailing white space. Errors as run().
     std::string output(const std::vector<std::string>& args) const;
+    // As output(), but the answer exactly: the bytes as tmux printed them, only the line end that
+    // ends its answer removed. An option's value or a format's expansion may be a name, which may
+    // end in blanks or hold bytes that are not UTF-8, and trimmed or made UTF-8 it names another.
+    std::string exact_output(const std::vector<std::string>& args) const;
     // Runs tmux with empty input and both outputs captured, whatever its status: for the callers
     // that read what tmux said (source-file reports a file's errors on standard output). Only a
     // failure to start throws.
     Output capture(const std::vector<std::string>& args) const;
-    // show-option -gqv NAME: the value, or nothing when it is empty or the query fails.
+    // show-option -gqv NAME: the value as it is stored (exact_output), or nothing when it is empty
+    // or the query fails.
     std::optional<std::string> option(std::string_view name) const;
     // show-option -g -v NAME, read like option().
     std::optional<std::string> get_option_global(std::string_view name) const;
-    // display -p [-t TARGET] FORMAT, trimmed.
+    // display -p [-t TARGET] FORMAT, read with exact_output.
     std::string display(const std::optional<std::string>& target, std::string_view format) const;
     // Whether a pane with exactly this id exists on the server.
     bool pane_exists(std::string_view pane) const;

@@ -6,6 +6,7 @@
 
 #include "core/process.hpp"
 #include "core/quote.hpp"
+#include "core/text.hpp"
 #include "support/private_env.hpp"
 #include "support/tmux_server.hpp"
 
@@ -36,18 +37,29 @@ TEST(Quote, ExactForms) {
     EXPECT_EQ(shell_word("~/x"), "'~/x'");
     EXPECT_EQ(shell_word(""), "''");
     EXPECT_EQ(shell_word(std::string("x\xff")), "'x\xff'");
+    EXPECT_EQ(shell_quote_typed("x\ty\xff"), "'x'\"$(printf '\\011')\"'y'\"$(printf '\\377')\"");
 }
 
+// A typed line holds no control but the line feed an open quote keeps, and only UTF-8: a TAB typed
+// set off completion, and tmux hands other bytes over changed.
 TEST(Quote, ShellGivesEveryNameBackAndRunsNothing) {
     TempDir dir;
-    for (const auto& name : kHostileNames) {
-        for (const auto& word : {shell_quote(name), shell_word(name)}) {
-            ChildCommand sh("sh", {"-c", "printf %s " + word});
-            sh.cwd = dir.path().string();
-            sh.out = Stdio::Pipe;
-            Output out = run_child(sh);
-            EXPECT_TRUE(out.status.success()) << name;
-            EXPECT_EQ(out.out, name);
+    std::vector<std::string> names = kHostileNames;
+    names.insert(names.end(), {"x\ty", "\tlead", "trail\r", "\x1b[31m\x03\x7f", "bad\xff\xfe", "\xe2\x82"});
+    for (const auto& name : names) {
+        const std::string typed = shell_quote_typed(name);
+        EXPECT_TRUE(is_valid_utf8(typed) && std::none_of(typed.begin(), typed.end(), [](char c) {
+                        return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f;
+                    })) << typed;
+        for (const auto& word : {shell_quote(name), shell_word(name), typed}) {
+            for (const char* shell : {"sh", "bash"}) {
+                ChildCommand sh(shell, {"-c", "printf %s " + word});
+                sh.cwd = dir.path().string();
+                sh.out = Stdio::Pipe;
+                Output out = run_child(sh);
+                EXPECT_TRUE(out.status.success()) << name;
+                EXPECT_EQ(out.out, name) << shell << ": " << word;
+            }
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <tuple>
+
 #include "core/text.hpp"
 #include "pickers/dir.hpp"
 #include "support/picker_session.hpp"
@@ -46,15 +48,15 @@ TEST(FavoriteDirs, ALineOfManySlashesIsReadInTimeWithItsLength) {
 
 // What the pickers cannot hand back as written is left out, and their prompts say how many: a
 // favourite that is not UTF-8 came back from fzf as another directory and was recorded as a new
-// line of the list.
+// line of the list; a folder that is not UTF-8 was listed as its UTF-8 look-alike, which it named.
 TEST(FavoriteDirs, NamesFzfCannotCarryAreCounted) {
     std::size_t left_out = 0;
     EXPECT_EQ(favorite_dir_lines("~/a\n\n  /b  \n/c\xff\n", left_out), (std::vector<std::string>{"/b", "~/a"}));
     EXPECT_EQ(left_out, 1u);
     TempDir dir;
-    for (const char* d : {"a", "two\nlines", "bad\xff"}) fs::create_directories(dir / d);
+    for (const char* d : {"a", "two\nlines", "bad\xff", "bad\uFFFD"}) fs::create_directories(dir / d);
     left_out = 0;
-    EXPECT_EQ(dir_popup_candidates(dir.path(), &left_out), (std::vector<std::string>{".", "a"}));
+    EXPECT_EQ(dir_popup_candidates(dir.path(), &left_out), (std::vector<std::string>{".", "a", "bad\uFFFD"}));
     EXPECT_EQ(left_out, 2u);
     EXPECT_EQ(dir_popup_fzf_command(dir.path(), 2).args[0], "--prompt=dir (표시할 수 없는 이름 2개 제외)> ");
 }
@@ -133,6 +135,25 @@ TEST_F(DirRoad, PopupOffersEveryDirectoryBelowThePane) {
         ASSERT_TRUE(s.wait_for_popup_gone("dir>")) << s.screen();
     }
     EXPECT_EQ(s.pwned(), std::vector<std::string>{});
+}
+
+// The cd line reads back as the folder's own bytes: a TAB typed as it is set off completion, and a
+// pane in a folder that is not UTF-8 was taken to be in its look-alike.
+TEST_F(DirRoad, PopupTypesTheFolderAsItsOwnBytes) {
+    const fs::path top = base / "bytes";
+    for (const char* d : {"x\ty", "bad\xff/sub", "bad\uFFFD/other"}) fs::create_directories(top / d);
+    using Step = std::tuple<std::string, std::string, std::string, fs::path>;  // cd, prompt, query, to
+    for (const auto& [cd, prompt, query, to] : {Step{"", "dir (표시할 수 없는 이름 2개 제외)>", "x", top / "x\ty"},
+                                                Step{"/bad$'\\377'", "dir>", "sub", top / "bad\xff/sub"}}) {
+        s.server().send_text(shell, "cd " + sh_quote(top.string()) + cd + "\n");
+        ASSERT_TRUE(wait_until([&] { return path_of(shell) == to.parent_path().string(); }));
+        s.press({"M-D"});
+        ASSERT_TRUE(s.wait_for_text(prompt)) << s.screen();
+        s.ask(query, " 1/");
+        s.press({"Enter"});
+        ASSERT_TRUE(wait_until([&] { return path_of(shell) == to.string(); })) << s.server().capture(shell);
+        ASSERT_TRUE(s.wait_for_popup_gone(prompt)) << s.screen();
+    }
 }
 
 TEST_F(DirRoad, NoShellGetsAWindowAndAPickerPaneFindsItsOrigin) {

@@ -56,9 +56,9 @@ protected:
 
     // Every name, picked by file name, reaches the recorder run in the origin shell, relative to
     // the repository.
-    void every_name_arrives(std::size_t from, std::size_t to) {
+    void every_name_arrives(std::size_t from, std::size_t to, const std::vector<std::string>& names = kHostileNames) {
         for (std::size_t i = from; i < to; ++i) {
-            const std::string& name = kHostileNames[i];
+            const std::string& name = names[i];
             SCOPED_TRACE(name);
             const std::string dir = fmt::format("n{:02}x", i);
             write_text(repo / dir / name, "x\n");
@@ -92,6 +92,14 @@ TEST_F(FinderRoad, EveryNameByFileNameToOpenWithFirstHalf) { every_name_arrives(
 
 TEST_F(FinderRoad, EveryNameByFileNameToOpenWithSecondHalf) {
     every_name_arrives(kHostileNames.size() / 2, kHostileNames.size());
+}
+
+// The chosen file goes through a tmux option and a typed line as its own bytes: read back trimmed,
+// `z.txt ` became `z.txt`; made UTF-8, a name became its look-alike; a TAB typed as it is set off
+// the shell's completion.
+TEST_F(FinderRoad, ABlankAByteOrATabOfTheNameReachesOpenWith) {
+    const std::vector<std::string> names = {"z.txt ", "bad\xff\xfe.md", "x\ty.md"};
+    every_name_arrives(0, names.size(), names);
 }
 
 TEST_F(FinderRoad, ContentHitOpensVimAtItsLineAndShowsItInThePreview) {

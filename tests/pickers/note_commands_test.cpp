@@ -140,6 +140,19 @@ TEST(NoteCommands, HostileNamesPassListPreviewAndRevealIntact) {
     EXPECT_FALSE(notes.pwned());
 }
 
+// A name that is not UTF-8 is listed escaped, apart from its UTF-8 look-alike, which it was listed as.
+TEST(NoteCommands, ANameThatIsNotUtf8IsListedApartFromItsLookAlike) {
+    Notes notes;
+    const std::string alike = "bad\uFFFD.md";
+    for (const std::string& name : {alike, std::string("bad\xff.md")}) write_text(notes.dir / name, "x\n");
+    for (const Words& tools : {Words{"rg"}, Words{"fdfind"}, Words{"find"}}) {
+        notes.use_tools(tools);
+        EXPECT_EQ(body(notes.list("filename"), kNames), (Lines{"./bad\\xff.md", "./" + alike}));
+    }
+    EXPECT_EQ(notes.on("delete", "./bad\\xff.md").status, 0);
+    EXPECT_EQ(notes.files(), Lines{alike});
+}
+
 TEST(NoteCommands, DeleteRemovesOnlyARegularFileInsideTheNoteDirectory) {
     Notes notes;
     write_text(notes.mode, "filename\n");

@@ -10,7 +10,7 @@ using namespace vesk;
 using namespace vesk::test;
 
 TEST(PickerTools, OutputWhateverTheStatus) {
-    EXPECT_EQ(command_output_allow_failure(ChildCommand("sh", {"-c", "printf ' out \\n\\377'; exit 1"})), " out \n\uFFFD");
+    EXPECT_EQ(command_output_allow_failure(ChildCommand("sh", {"-c", "printf ' out \\n\\377'; exit 1"})), " out \n\377");
 }
 
 TEST(PickerTools, PrependToolPathReachesChildren) {
