@@ -89,6 +89,7 @@ void confirm_replacement(const fs::path& home_conf, const fs::path& root_conf, c
 enum class HomeConf {
     Missing,
     Ours,     // the link this setup makes
+    Nowhere,  // a symbolic link that leads nowhere: tmux reads nothing through it
     Taken,    // the user's own file, or a link to some other configuration
 };
 
@@ -106,15 +107,18 @@ HomeConf look_at_home_conf(const fs::path& home_conf, const fs::path& root_conf)
         if (ec == std::errc::no_such_file_or_directory) return HomeConf::Missing;
         if (ec == std::errc::invalid_argument) return HomeConf::Taken;
         if (ec) throw SystemError(ec.value(), path_text(home_conf));
-        return stored == root_conf ? HomeConf::Ours : HomeConf::Taken;
+        if (stored == root_conf) return HomeConf::Ours;
+        if (::stat(home_conf.c_str(), &st) == 0) return HomeConf::Taken;
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? HomeConf::Nowhere : HomeConf::Taken;
     });
 }
 
 // Makes ~/.tmux.conf the link to `root_conf`; returns where what stood there went, if anything
-// did (only with `force`). Other setups in the same home may be at this very step: each step
-// after a look fails rather than undo theirs (the link is made only where nothing is, a backup
-// takes only a free name) and a fresh look decides again, so a run never fails over the link
-// another made, nor keeps that link as a backup.
+// did. A link that leads nowhere is moved aside as `force` moves a file: tmux reads nothing
+// through it, and the doctor offers setup as its fix. Other setups in the same home may be at this
+// very step: each step after a look fails rather than undo theirs (the link is made only where
+// nothing is, a backup takes only a free name) and a fresh look decides again, so a run never
+// fails over the link another made, nor keeps that link as a backup.
 std::optional<fs::path> link_home_conf(const fs::path& home_conf, const fs::path& root_conf, bool force) {
     std::optional<fs::path> moved_to;
     for (;;) {
@@ -126,7 +130,7 @@ std::optional<fs::path> link_home_conf(const fs::path& home_conf, const fs::path
             if (err == EEXIST) continue;
             with_context(symlink_failed(home_conf, root_conf), [&] { throw SystemError(err, path_text(home_conf)); });
         }
-        if (!force) throw Error(already_exists(home_conf));
+        if (found == HomeConf::Taken && !force) throw Error(already_exists(home_conf));
         const fs::path backup = first_free_backup(home_conf);
         if (const int err = rename_no_replace(home_conf, backup)) {
             if (err == EEXIST || err == ENOENT) continue;
