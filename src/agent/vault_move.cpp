@@ -1,7 +1,4 @@
 // `quillbox move-item SOURCE_FILE TARGET_DIR INDEX_FILE QBOX_ROOT`.
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,27 +17,6 @@
 namespace vesk::agent {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Renames without ever replacing what is at `to`: EEXIST when something is there.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-    // Where the file system cannot rename without replacing: a second name first (which fails
-    // when the destination exists), then the old name goes.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    if (::unlink(from.c_str()) != 0) {
-        int e = errno;
-        ::unlink(to.c_str());
-        return e;
-    }
-    return 0;
-}
-
-}  // namespace
 
 void quillbox_move_item(const QuillboxMoveArgs& args) {
     if (args.source_file.empty() || args.target_dir.empty()) throw Error("Error: Missing arguments");

@@ -1,6 +1,7 @@
 #include "core/files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,6 +467,22 @@ int open_regular_for_writing(const std::filesystem::path& path, Links links, int
 }
 
 }  // namespace
+
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // Where the file system cannot rename without replacing: a second name first (which fails
+    // when the destination exists; a link is linked itself, not its target), then the old name goes.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        int e = errno;
+        ::unlink(to.c_str());
+        return e;
+    }
+    return 0;
+}
 
 int open_for_append(const std::filesystem::path& path, Links links) {
     return open_regular_for_writing(path, links, O_APPEND, 0666);

@@ -69,6 +69,10 @@ void create_folders_inside(const std::filesystem::path& base, const std::filesys
 // Failures name the path.
 void append_to_file(const std::filesystem::path& path, std::string_view bytes, Links links = Links::NotFollowed);
 
+// Renames `from` to `to` without ever replacing what is at `to`: 0, or the errno (EEXIST when
+// something is there, ENOENT when `from` is gone). A symbolic link is moved itself, not followed.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // 0666 less the process's umask: the bits a plain write gives a new file, for a user's file that
 // has to be made some other way first (a private temporary file linked under its final name).
 unsigned new_file_mode();

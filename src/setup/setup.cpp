@@ -85,6 +85,67 @@ void confirm_replacement(const fs::path& home_conf, const fs::path& root_conf, c
     if (!chosen || !chosen->starts_with("계속:")) throw Error("사용자가 setup --force 교체를 취소했습니다.");
 }
 
+// What stands at ~/.tmux.conf, told from one look at it.
+enum class HomeConf {
+    Missing,
+    Ours,     // the link this setup makes
+    Nowhere,  // a symbolic link that leads nowhere: tmux reads nothing through it
+    Taken,    // the user's own file, or a link to some other configuration
+};
+
+HomeConf look_at_home_conf(const fs::path& home_conf, const fs::path& root_conf) {
+    return with_context("tmux 기본 설정 파일 상태를 확인하지 못했습니다.", [&] {
+        struct stat st;
+        if (::lstat(home_conf.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return HomeConf::Missing;
+            throw_errno(path_text(home_conf));
+        }
+        if (!S_ISLNK(st.st_mode)) return HomeConf::Taken;
+        std::error_code ec;
+        const fs::path stored = fs::read_symlink(home_conf, ec);
+        // Moved aside, or replaced by a file, by someone else since the look above.
+        if (ec == std::errc::no_such_file_or_directory) return HomeConf::Missing;
+        if (ec == std::errc::invalid_argument) return HomeConf::Taken;
+        if (ec) throw SystemError(ec.value(), path_text(home_conf));
+        if (stored == root_conf) return HomeConf::Ours;
+        if (::stat(home_conf.c_str(), &st) == 0) return HomeConf::Taken;
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? HomeConf::Nowhere : HomeConf::Taken;
+    });
+}
+
+// Makes ~/.tmux.conf the link to `root_conf`; returns where what stood there went, if anything
+// did. A link that leads nowhere is moved aside as `force` moves a file: tmux reads nothing
+// through it, and the doctor offers setup as its fix. Other setups in the same home may be at this
+// very step: each step after a look fails rather than undo theirs (the link is made only where
+// nothing is, a backup takes only a free name) and a fresh look decides again, so a run never
+// fails over the link another made, nor keeps that link as a backup.
+std::optional<fs::path> link_home_conf(const fs::path& home_conf, const fs::path& root_conf, bool force) {
+    std::optional<fs::path> moved_to;
+    for (;;) {
+        const HomeConf found = look_at_home_conf(home_conf, root_conf);
+        if (found == HomeConf::Ours) return moved_to;
+        if (found == HomeConf::Missing) {
+            if (::symlink(root_conf.c_str(), home_conf.c_str()) == 0) return moved_to;
+            const int err = errno;
+            if (err == EEXIST) continue;
+            with_context(symlink_failed(home_conf, root_conf), [&] { throw SystemError(err, path_text(home_conf)); });
+        }
+        if (found == HomeConf::Taken && !force) throw Error(already_exists(home_conf));
+        const fs::path backup = first_free_backup(home_conf);
+        if (const int err = rename_no_replace(home_conf, backup)) {
+            if (err == EEXIST || err == ENOENT) continue;
+            with_context(move_aside_failed(home_conf, backup), [&] { throw SystemError(err, path_text(home_conf)); });
+        }
+        // Another setup made its link between the look and the move: that link goes back.
+        if (look_at_home_conf(backup, root_conf) == HomeConf::Ours) {
+            std::error_code ignored;
+            if (rename_no_replace(backup, home_conf) != 0) fs::remove(backup, ignored);
+            continue;
+        }
+        moved_to = backup;
+    }
+}
+
 // The same file: equal paths, or two names of one file (a root reached through a symbolic link).
 // Copying a file onto itself would empty it.
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -171,11 +232,7 @@ fs::path required_dir(const std::optional<fs::path>& dir) {
 }  // namespace
 
 bool home_tmux_conf_points_to_output(const fs::path& link, const fs::path& target) {
-    return with_context("tmux 기본 설정 파일 상태를 확인하지 못했습니다.", [&] {
-        if (!exists_no_follow(link)) return false;
-        if (!fs::is_symlink(fs::symlink_status(link))) return false;
-        return fs::read_symlink(link) == target;
-    });
+    return look_at_home_conf(link, target) == HomeConf::Ours;
 }
 
 void announce_iterm2_keymap(const fs::path& root) {
@@ -199,7 +256,7 @@ void setup(const SetupArgs& args) {
         places.embedded && exe.has_parent_path() && exe.parent_path().has_parent_path() ? exe.parent_path().parent_path()
                                                                                          : root;
 
-    if (!home_tmux_conf_points_to_output(home_conf, root_conf) && exists_no_follow(home_conf)) {
+    if (look_at_home_conf(home_conf, root_conf) == HomeConf::Taken) {
         if (!args.force) throw Error(already_exists(home_conf));
         confirm_replacement(home_conf, root_conf, first_free_backup(home_conf));
     }
@@ -222,24 +279,8 @@ void setup(const SetupArgs& args) {
         if (!exists_no_follow(stub)) write_file_atomically(stub, stub_text(fragment), Links::Followed);
     }
 
-    std::optional<fs::path> moved_to;
-    if (!home_tmux_conf_points_to_output(home_conf, root_conf)) {
-        if (home_conf.has_parent_path()) fs::create_directories(home_conf.parent_path());
-        if (exists_no_follow(home_conf)) {
-            if (!args.force) throw Error(already_exists(home_conf));
-            const fs::path backup = first_free_backup(home_conf);
-            with_context(move_aside_failed(home_conf, backup), [&] { fs::rename(home_conf, backup); });
-            moved_to = backup;
-        }
-        with_context(symlink_failed(home_conf, root_conf), [&] {
-            try {
-                fs::create_symlink(root_conf, home_conf);
-            } catch (const fs::filesystem_error& e) {
-                // Another setup in the same home may have made this very link a moment ago.
-                if (e.code() != std::errc::file_exists || !home_tmux_conf_points_to_output(home_conf, root_conf)) throw;
-            }
-        });
-    }
+    if (home_conf.has_parent_path()) fs::create_directories(home_conf.parent_path());
+    const std::optional<fs::path> moved_to = link_home_conf(home_conf, root_conf, args.force);
 
     const fs::path output = places.local_conf();
     rebuild::run(places, output, args.profile, true);

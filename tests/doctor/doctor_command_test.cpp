@@ -224,6 +224,14 @@ TEST(DoctorCommand, MissingEntryPointAndPickerListsWarnWithSetupsFix) {
                                                         {"lists/quillbox-ignore.list", "warn"}}));
     inst.paste(check(report, "~/.tmux.conf"));
     EXPECT_EQ(severities(inst.report()), healthy(false));
+    // A link to nothing of some other installation: the fix keeps it as the backup, as --force keeps a file.
+    const fs::path home_conf = inst.env.home() / ".tmux.conf", gone = inst.env.root() / "gone/.tmux.conf";
+    fs::remove(home_conf);
+    fs::create_symlink(gone, home_conf);
+    EXPECT_EQ(severities(inst.report()), with(healthy(false), {{"~/.tmux.conf", "warn"}}));
+    inst.paste(check(inst.report(), "~/.tmux.conf"));
+    EXPECT_EQ(severities(inst.report()), healthy(false));
+    EXPECT_EQ(fs::read_symlink(home_conf.string() + ".bak"), gone);
 }
 
 // The user's own server, started as the user starts tmux: ~/.tmux.conf, the link setup made, loads

@@ -2,6 +2,8 @@
 // (those are in plugins_test.cpp).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "core/command.hpp"
 #include "core/files.hpp"
 #include "installed.hpp"
@@ -193,7 +195,7 @@ TEST(SetupCommand, AnExistingTmuxConfIsReplacedOnlyWhenForcedAndConfirmed) {
 }
 
 // Setups started at once in one home: the link or folder another one made a moment ago is the one
-// each would make.
+// each would make; a link to nothing found there is kept once, as the backup.
 TEST(SetupCommand, SetupsRunAtOnceInOneHomeAllSucceed) {
     // Where strace can, it holds each run's symlink call a moment: one run links between another's
     // look at ~/.tmux.conf and its own link, as a busy machine has it happen. (A sanitized build's
@@ -217,6 +219,40 @@ TEST(SetupCommand, SetupsRunAtOnceInOneHomeAllSucceed) {
             EXPECT_TRUE(run.wait().success()) << said;
         }
         EXPECT_EQ(fs::read_symlink(env.home() / ".tmux.conf"), env.zelt() / ".tmux.conf");
+    }
+    if (!held) return;
+    // One setup stopped by strace right after each of its looks at ~/.tmux.conf in turn, while
+    // another run's work appears there: its link, made from nothing or after it moved a link to
+    // nothing aside.
+    for (const bool from_nowhere : {false, true}) {
+        bool stopped = true;
+        for (int look = 1; stopped && look < 40; ++look) {
+            PrivateEnv env;
+            const fs::path home_conf = env.home() / ".tmux.conf", gone = env.root() / "gone.conf", log = env.root() / "log";
+            fs::create_directories(env.home());
+            if (from_nowhere) fs::create_symlink(gone, home_conf);
+            ChildCommand command("strace", {"-qq", "-o", log.string(), "-P", home_conf.string(), "-e",
+                                            "inject=%%stat:signal=SIGSTOP:when=" + std::to_string(look),
+                                            installed_vesk(), "setup", "--skip-plugins"});
+            command.env = env.env();
+            command.set_env("LSAN_OPTIONS", "detect_leaks=0");
+            Child run = Child::spawn(command.stdin_(Stdio::Null).stdout_(Stdio::Null).stderr_(Stdio::Pipe));
+            const auto stop_seen = [&] { return read_text_if_any(log).value_or("").find("stopped by SIGSTOP") != std::string::npos; };
+            ASSERT_TRUE(wait_until([&] { return stop_seen() || run.try_wait(); }));
+            if ((stopped = stop_seen())) {
+                std::error_code ec;
+                if (fs::read_symlink(home_conf, ec) == gone) fs::rename(home_conf, home_conf.string() + ".bak");
+                fs::create_symlink(env.zelt() / ".tmux.conf", home_conf, ec);
+                const std::string pid = std::to_string(run.pid());  // strace's one child is the setup
+                ::kill(std::stoi(read_text(fs::path("/proc") / pid / "task" / pid / "children")), SIGCONT);
+            }
+            const std::string said = read_all(run.stderr_fd());
+            EXPECT_TRUE(run.wait().success()) << "stopped after look " << look << ": " << said;
+            EXPECT_EQ(fs::read_symlink(home_conf), env.zelt() / ".tmux.conf");
+            if (from_nowhere) EXPECT_EQ(fs::read_symlink(home_conf.string() + ".bak"), gone);
+            EXPECT_FALSE(fs::is_symlink(home_conf.string() + ".bak.1"));
+        }
+        EXPECT_FALSE(stopped) << "still stopping after 39 looks";
     }
 }
 
