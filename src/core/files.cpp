@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -25,20 +24,9 @@ namespace vesk {
 
 namespace {
 
-// A write past the file size limit would end the process through SIGXFSZ, leaving a temporary
-// file or a torn line behind; ignored, the write fails with EFBIG and the normal clean-up runs.
-class IgnoreFileSizeSignal {
-public:
-    IgnoreFileSizeSignal() { old_ = ::signal(SIGXFSZ, SIG_IGN); }
-    ~IgnoreFileSizeSignal() { ::signal(SIGXFSZ, old_); }
-
-private:
-    void (*old_)(int);
-};
-
-// Writes everything or reports errno.
+// Writes everything or reports errno. Past the file size limit that is EFBIG, SIGXFSZ being
+// ignored from the start of main, so the caller's clean-up runs.
 int write_all(int fd, std::string_view bytes) {
-    IgnoreFileSizeSignal guard;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -179,6 +179,7 @@ TEST(WriteFileAtomically, FailuresLeaveNoTemporaryFileAndNoHalfTarget) {
     write_text(dir / "target", "old");
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // as vesk's main does
         rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 1;
@@ -214,6 +215,7 @@ TEST(AppendToFile, EndsTheLastLineAndIsWholeOrAbsent) {
         const fs::path file = code == EFBIG ? recent : small / ".index";
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // as vesk's main does
             rlimit limit{4096, 4096};
             if (code == EFBIG) ::setrlimit(RLIMIT_FSIZE, &limit);
             if (code == ENOSPC && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
