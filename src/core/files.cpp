@@ -125,6 +125,11 @@ int open_folder(int base, const std::filesystem::path& dir) {
     throw Error(fmt::format("일반 파일이 아닙니다 ({})", path_text(path)));
 }
 
+// Why a rewrite or an append left the user's file alone: it could not read what it would change.
+std::string left_as_it_was(const std::filesystem::path& path) {
+    return "파일을 읽지 못해 그대로 두었습니다: " + path_text(path);
+}
+
 // The text of the link `name` in the folder open on `dir`; `path` names it in an error.
 std::filesystem::path read_link_at(int dir, const std::string& name, const std::filesystem::path& path) {
     std::string buffer(256, '\0');
@@ -380,7 +385,7 @@ std::optional<std::string> read_for_rewrite(const std::filesystem::path& path, L
     } catch (const std::exception& e) {
         const auto* system = dynamic_cast<const SystemError*>(&e);
         if (system && system->code == ENOENT) return std::nullopt;
-        rethrow_with_context("파일을 읽지 못해 그대로 두었습니다: " + path_text(path));
+        rethrow_with_context(left_as_it_was(path));
     }
 }
 
@@ -491,16 +496,29 @@ void create_folders_inside(const std::filesystem::path& base, const std::filesys
 namespace {
 
 // Whether the file `opened` describes (open for appending, so for writing only) ends its last
-// line. Read through a second descriptor, opened at `path` and checked to be the same file; a
-// file we may not read counts as ended.
+// line. Read through a second descriptor, opened at `path` and checked to be the same file. When
+// that cannot tell (a file we may write but not read, one replaced or cut short meanwhile), the
+// append stops before it writes: taken for ended, a last line without its end would be glued to
+// the appended one.
 bool ends_its_last_line(const struct stat& opened, const std::filesystem::path& path, Links links) {
     if (opened.st_size == 0) return true;
     const Fd reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::NotFollowed ? O_NOFOLLOW : 0)));
     struct stat st;
-    if (reader.get() < 0 || ::fstat(reader.get(), &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino)
-        return true;
-    char last = '\n';
-    return ::pread(reader.get(), &last, 1, opened.st_size - 1) != 1 || last == '\n';
+    int error = 0;
+    if (reader.get() < 0 || ::fstat(reader.get(), &st) != 0) {
+        error = errno;
+    } else if (st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) {
+        char last = 0;
+        const ssize_t n = ::pread(reader.get(), &last, 1, opened.st_size - 1);
+        if (n == 1) return last == '\n';
+        if (n < 0) error = errno;
+    }
+    if (!error) throw Error(left_as_it_was(path));
+    try {
+        throw SystemError(error, path_text(path));
+    } catch (const SystemError&) {
+        rethrow_with_context(left_as_it_was(path));
+    }
 }
 
 }  // namespace

@@ -64,9 +64,10 @@ int open_for_rewrite(const std::filesystem::path& path, unsigned mode, Links lin
 void create_folders_inside(const std::filesystem::path& base, const std::filesystem::path& below);
 // Appends lines (`bytes`, each ended) to the file opened as open_for_append opens it. A last line
 // the file holds without its line end (left by an editor or a sync tool) is ended first, so that
-// the two never run together. The append is whole or absent: a short or failed write (a full disk,
-// the file size limit, whose signal is ignored meanwhile) cuts the file back to its old size.
-// Failures name the path.
+// the two never run together; a file whose last byte cannot be read (write-only for us) is left
+// alone: Error("파일을 읽지 못해 그대로 두었습니다: <path>") over the reader's failure. The append
+// is whole or absent: a short or failed write (a full disk, the file size limit) cuts the file
+// back to its old size. Failures name the path.
 void append_to_file(const std::filesystem::path& path, std::string_view bytes, Links links = Links::NotFollowed);
 
 // 0666 less the process's umask: the bits a plain write gives a new file, for a user's file that

@@ -241,6 +241,21 @@ TEST(AppendToFile, EndsTheLastLineAndIsWholeOrAbsent) {
     }
 }
 
+// An append that cannot read the last byte cannot tell whether it ends a line: it writes nothing.
+TEST(AppendToFile, AFileItMayWriteButNotReadIsLeftAlone) {
+    TempDir dir;
+    const fs::path index = dir / ".index";
+    write_text(index, " | z.md | Z | 5");
+    ASSERT_EQ(::chown(index.c_str(), 65534, 65534) | ::chmod(index.c_str(), 0200) | ::chmod(dir.path().c_str(), 0755), 0);
+    if (::fork() == 0)
+        ::_exit(::setuid(65534) == 0 && error_text([&] { append_to_file(index, "x\n"); }) ==
+                                             "파일을 읽지 못해 그대로 두었습니다: " + index.string() ? 0 : 1);
+    int status = -1;
+    ::wait(&status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text(index), " | z.md | Z | 5");
+}
+
 TEST(Files, ExpandHome) {
     EnvGuard env;
     env.set("HOME", "/home/u");
