@@ -357,15 +357,18 @@ std::optional<std::string> read_text_if_any(const std::filesystem::path& path) {
     return text;
 }
 
-std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path) {
-    std::optional<std::string> bytes = read_bytes_if_any(path);
-    if (!bytes || is_valid_utf8(*bytes)) return bytes;
+namespace {
+
+// The bytes of a user's file with each line that is not UTF-8 read as an empty one, so the lines
+// after it keep their numbers; warn() names the file and the line.
+std::string user_lines(std::string bytes, const std::filesystem::path& path) {
+    if (is_valid_utf8(bytes)) return bytes;
     std::string text;
     std::size_t number = 0;
-    for (std::size_t start = 0; start < bytes->size(); ++number) {
-        std::size_t end = bytes->find('\n', start);
-        end = end == std::string::npos ? bytes->size() : end + 1;
-        const std::string_view line = std::string_view(*bytes).substr(start, end - start);
+    for (std::size_t start = 0; start < bytes.size(); ++number) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        const std::string_view line = std::string_view(bytes).substr(start, end - start);
         if (is_valid_utf8(line)) {
             text += line;
         } else {
@@ -375,6 +378,20 @@ std::optional<std::string> read_user_text_if_any(const std::filesystem::path& pa
         start = end;
     }
     return text;
+}
+
+}  // namespace
+
+std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_bytes_if_any(path);
+    if (!bytes) return bytes;
+    return user_lines(std::move(*bytes), path);
+}
+
+std::optional<std::string> read_user_list_if_any(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_list_if_any(path);
+    if (!bytes) return bytes;
+    return user_lines(std::move(*bytes), path);
 }
 
 std::optional<std::string> read_for_rewrite(const std::filesystem::path& path, Links links) {

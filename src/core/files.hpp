@@ -198,6 +198,9 @@ std::optional<std::string> read_text_if_any(const std::filesystem::path& path);
 // costs only its line: that line reads as an empty one, so the lines after it keep their numbers,
 // and warn() names the file and the line.
 std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path);
+// The same for a user's list of names whose absence means no entries (read_list_if_any): one
+// past kReadLimit throws TooLarge naming it, never reads as none.
+std::optional<std::string> read_user_list_if_any(const std::filesystem::path& path);
 // The whole file a rewrite starts from: nothing when there is none (with Links::NotFollowed a
 // symbolic link counts as none, since the rewrite replaces the link itself). A file that is there
 // but cannot be read whole (unreadable, larger than kReadLimit, no regular file) throws
