@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ void print_warnings() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit fails with EFBIG instead of ending vesk through SIGXFSZ:
+    // a temporary file is then removed, a torn append cut back, and the error told, also when
+    // standard error is itself a file at the limit. Children get the default back (Child::spawn).
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const int status = vesk::run_cli(argc, argv);
         print_warnings();

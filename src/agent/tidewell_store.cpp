@@ -58,7 +58,9 @@ std::string safe_project_name(std::string_view name) {
 
 std::vector<std::string> read_history(const fs::path& file) {
     std::vector<std::string> names;
-    auto text = read_text_if_any(file);
+    // A line that is not UTF-8 costs only itself, and a history too large is said, naming it: read
+    // as none, the picker would offer "inbox" alone without a word.
+    auto text = read_user_list_if_any(file);
     if (!text) return names;
     for (const auto& line : split_lines(*text)) {
         std::string_view name = trim(line);
@@ -81,7 +83,7 @@ std::vector<std::string> project_candidates(std::vector<std::string> names, cons
 void remember_in_history(const fs::path& file, std::string_view project) {
     fs::create_directories(file.parent_path());
     std::string text;
-    if (fs::exists(file)) text = read_file(file);
+    if (fs::exists(file)) text = read_list(file);
     for (const auto& line : split_lines(text)) {
         if (line == project) return;
     }

@@ -24,7 +24,8 @@ std::filesystem::path session_history_file(const std::filesystem::path& staging,
 // folder, nothing an option parser takes for a flag); "inbox" when nothing is left.
 std::string safe_project_name(std::string_view name);
 
-// The history file's lines, trimmed, blank ones left out; nothing when it cannot be read.
+// The history file's lines, trimmed, blank ones and those that are not UTF-8 left out; nothing
+// when it is missing or cannot be read, TooLarge when it is past kReadLimit.
 std::vector<std::string> read_history(const std::filesystem::path& file);
 // The projects to offer: `names` as they are, then the history's as safe_project_name makes them,
 // each once.

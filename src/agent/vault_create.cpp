@@ -16,6 +16,7 @@
 #include "agent/vault_root.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
+#include "core/signal_cleanup.hpp"
 #include "core/text.hpp"
 #include "tmux/tmux.hpp"
 
@@ -136,8 +137,14 @@ void quillbox_create_named(const QuillboxCreateNamedArgs& args) {
     const fs::path root = qbox_root(tmux);
     const fs::path path = quillbox_named_path(root, args.raw);
     make_item_folder(root, path.parent_path());
-    create_if_missing(path);
-    append_quillbox_index_entry(root, path);
+    // An item the index does not hold is found by no picker: one made here goes again when its
+    // line cannot be appended, and no signal comes in between.
+    bool created = false;
+    both_or_neither([&] { created = create_if_missing(path); }, [&] { append_quillbox_index_entry(root, path); },
+                    [&] {
+                        if (created && ::unlink(path.c_str()) != 0)
+                            rethrow_with_context("만든 항목을 지우지 못했습니다: " + path_text(path));
+                    });
     std::string line = path_text(path) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }

@@ -12,6 +12,7 @@
 #include "agent/vault_root.hpp"
 #include "core/error.hpp"
 #include "core/files.hpp"
+#include "core/signal_cleanup.hpp"
 #include "core/text.hpp"
 
 namespace vesk::agent {
@@ -46,19 +47,31 @@ void quillbox_move_item(const QuillboxMoveArgs& args) {
     // index is read before the file moves: an index that cannot be read stops the move with both
     // left as they were, never a moved file that the index still lists where it was.
     VaultLock lock(root);
-    std::vector<std::string> lines;
     // No index yet starts with the moved file's line. A link there is not this vault's index: the
     // lines of whatever it points at are not copied into the vault.
     const std::string text = lossy_utf8(read_for_rewrite(args.index_file, Links::NotFollowed).value_or(""));
-    if (int err = rename_no_replace(src, dest)) {
-        if (err == EEXIST) throw Error(fmt::format("Error: Destination file already exists: {}", moved));
-        throw SystemError(err, path_text(src));
-    }
-    for (std::string& line : split_lines(text))
-        if (!line.starts_with(head)) lines.push_back(std::move(line));
-    if (std::optional<QuillboxIndexEntry> entry = quillbox_index_entry(root, dest)) lines.push_back(entry->line());
-    sort_index_lines(lines);
-    write_file_atomically(args.index_file, lines_with_newline(lines, ""));
+    // The index is written anew after the move; one that cannot be written (a full disk, the file
+    // size limit) puts the file back where the index lists it, and no signal comes in between.
+    both_or_neither(
+        [&] {
+            if (int err = rename_no_replace(src, dest)) {
+                if (err == EEXIST) throw Error(fmt::format("Error: Destination file already exists: {}", moved));
+                throw SystemError(err, path_text(src));
+            }
+        },
+        [&] {
+            std::vector<std::string> lines;
+            for (std::string& line : split_lines(text))
+                if (!line.starts_with(head)) lines.push_back(std::move(line));
+            if (std::optional<QuillboxIndexEntry> entry = quillbox_index_entry(root, dest)) lines.push_back(entry->line());
+            sort_index_lines(lines);
+            write_file_atomically(args.index_file, lines_with_newline(lines, ""));
+        },
+        [&] {
+            if (int err = rename_no_replace(dest, src))
+                rethrow_with_context(fmt::format("옮긴 파일을 되돌리지 못했습니다: {} ({})", path_text(dest),
+                                                 SystemError(err).what()));
+        });
     const std::string out = moved + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -26,20 +25,9 @@ namespace vesk {
 
 namespace {
 
-// A write past the file size limit would end the process through SIGXFSZ, leaving a temporary
-// file or a torn line behind; ignored, the write fails with EFBIG and the normal clean-up runs.
-class IgnoreFileSizeSignal {
-public:
-    IgnoreFileSizeSignal() { old_ = ::signal(SIGXFSZ, SIG_IGN); }
-    ~IgnoreFileSizeSignal() { ::signal(SIGXFSZ, old_); }
-
-private:
-    void (*old_)(int);
-};
-
-// Writes everything or reports errno.
+// Writes everything or reports errno. Past the file size limit that is EFBIG, SIGXFSZ being
+// ignored from the start of main, so the caller's clean-up runs.
 int write_all(int fd, std::string_view bytes) {
-    IgnoreFileSizeSignal guard;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -136,6 +124,11 @@ int open_folder(int base, const std::filesystem::path& dir) {
 
 [[noreturn]] void not_regular(const std::filesystem::path& path) {
     throw Error(fmt::format("일반 파일이 아닙니다 ({})", path_text(path)));
+}
+
+// Why a rewrite or an append left the user's file alone: it could not read what it would change.
+std::string left_as_it_was(const std::filesystem::path& path) {
+    return "파일을 읽지 못해 그대로 두었습니다: " + path_text(path);
 }
 
 // The text of the link `name` in the folder open on `dir`; `path` names it in an error.
@@ -365,15 +358,18 @@ std::optional<std::string> read_text_if_any(const std::filesystem::path& path) {
     return text;
 }
 
-std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path) {
-    std::optional<std::string> bytes = read_bytes_if_any(path);
-    if (!bytes || is_valid_utf8(*bytes)) return bytes;
+namespace {
+
+// The bytes of a user's file with each line that is not UTF-8 read as an empty one, so the lines
+// after it keep their numbers; warn() names the file and the line.
+std::string user_lines(std::string bytes, const std::filesystem::path& path) {
+    if (is_valid_utf8(bytes)) return bytes;
     std::string text;
     std::size_t number = 0;
-    for (std::size_t start = 0; start < bytes->size(); ++number) {
-        std::size_t end = bytes->find('\n', start);
-        end = end == std::string::npos ? bytes->size() : end + 1;
-        const std::string_view line = std::string_view(*bytes).substr(start, end - start);
+    for (std::size_t start = 0; start < bytes.size(); ++number) {
+        std::size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        const std::string_view line = std::string_view(bytes).substr(start, end - start);
         if (is_valid_utf8(line)) {
             text += line;
         } else {
@@ -385,6 +381,20 @@ std::optional<std::string> read_user_text_if_any(const std::filesystem::path& pa
     return text;
 }
 
+}  // namespace
+
+std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_bytes_if_any(path);
+    if (!bytes) return bytes;
+    return user_lines(std::move(*bytes), path);
+}
+
+std::optional<std::string> read_user_list_if_any(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_list_if_any(path);
+    if (!bytes) return bytes;
+    return user_lines(std::move(*bytes), path);
+}
+
 std::optional<std::string> read_for_rewrite(const std::filesystem::path& path, Links links) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && links == Links::NotFollowed) return std::nullopt;
@@ -393,7 +403,7 @@ std::optional<std::string> read_for_rewrite(const std::filesystem::path& path, L
     } catch (const std::exception& e) {
         const auto* system = dynamic_cast<const SystemError*>(&e);
         if (system && system->code == ENOENT) return std::nullopt;
-        rethrow_with_context("파일을 읽지 못해 그대로 두었습니다: " + path_text(path));
+        rethrow_with_context(left_as_it_was(path));
     }
 }
 
@@ -520,16 +530,29 @@ void create_folders_inside(const std::filesystem::path& base, const std::filesys
 namespace {
 
 // Whether the file `opened` describes (open for appending, so for writing only) ends its last
-// line. Read through a second descriptor, opened at `path` and checked to be the same file; a
-// file we may not read counts as ended.
+// line. Read through a second descriptor, opened at `path` and checked to be the same file. When
+// that cannot tell (a file we may write but not read, one replaced or cut short meanwhile), the
+// append stops before it writes: taken for ended, a last line without its end would be glued to
+// the appended one.
 bool ends_its_last_line(const struct stat& opened, const std::filesystem::path& path, Links links) {
     if (opened.st_size == 0) return true;
     const Fd reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::NotFollowed ? O_NOFOLLOW : 0)));
     struct stat st;
-    if (reader.get() < 0 || ::fstat(reader.get(), &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino)
-        return true;
-    char last = '\n';
-    return ::pread(reader.get(), &last, 1, opened.st_size - 1) != 1 || last == '\n';
+    int error = 0;
+    if (reader.get() < 0 || ::fstat(reader.get(), &st) != 0) {
+        error = errno;
+    } else if (st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) {
+        char last = 0;
+        const ssize_t n = ::pread(reader.get(), &last, 1, opened.st_size - 1);
+        if (n == 1) return last == '\n';
+        if (n < 0) error = errno;
+    }
+    if (!error) throw Error(left_as_it_was(path));
+    try {
+        throw SystemError(error, path_text(path));
+    } catch (const SystemError&) {
+        rethrow_with_context(left_as_it_was(path));
+    }
 }
 
 }  // namespace

@@ -64,9 +64,10 @@ int open_for_rewrite(const std::filesystem::path& path, unsigned mode, Links lin
 void create_folders_inside(const std::filesystem::path& base, const std::filesystem::path& below);
 // Appends lines (`bytes`, each ended) to the file opened as open_for_append opens it. A last line
 // the file holds without its line end (left by an editor or a sync tool) is ended first, so that
-// the two never run together. The append is whole or absent: a short or failed write (a full disk,
-// the file size limit, whose signal is ignored meanwhile) cuts the file back to its old size.
-// Failures name the path.
+// the two never run together; a file whose last byte cannot be read (write-only for us) is left
+// alone: Error("파일을 읽지 못해 그대로 두었습니다: <path>") over the reader's failure. The append
+// is whole or absent: a short or failed write (a full disk, the file size limit) cuts the file
+// back to its old size. Failures name the path.
 void append_to_file(const std::filesystem::path& path, std::string_view bytes, Links links = Links::NotFollowed);
 
 // Renames `from` to `to` without ever replacing what is at `to`: 0, or the errno (EEXIST when
@@ -201,6 +202,9 @@ std::optional<std::string> read_text_if_any(const std::filesystem::path& path);
 // costs only its line: that line reads as an empty one, so the lines after it keep their numbers,
 // and warn() names the file and the line.
 std::optional<std::string> read_user_text_if_any(const std::filesystem::path& path);
+// The same for a user's list of names whose absence means no entries (read_list_if_any): one
+// past kReadLimit throws TooLarge naming it, never reads as none.
+std::optional<std::string> read_user_list_if_any(const std::filesystem::path& path);
 // The whole file a rewrite starts from: nothing when there is none (with Links::NotFollowed a
 // symbolic link counts as none, since the rewrite replaces the link itself). A file that is there
 // but cannot be read whole (unreadable, larger than kReadLimit, no regular file) throws

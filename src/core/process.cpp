@@ -94,7 +94,10 @@ int spawn_program(pid_t& pid, const ChildCommand& command, int in, int out, int 
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);  // ignored here, as children expect it not to be
+    // Ignored here (SIGXFSZ from the start of main), as children expect them not to be: an
+    // ignored signal stays ignored across exec.
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setflags(&setup.attr, flags);
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setsigdefault(&setup.attr, &defaults);
@@ -351,10 +354,12 @@ void replace_process(const ChildCommand& command) {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     // The program gets the signal dispositions a freshly started one would have.
-    ::signal(SIGPIPE, SIG_DFL);
+    void (*pipe)(int) = ::signal(SIGPIPE, SIG_DFL);
+    void (*file_size)(int) = ::signal(SIGXFSZ, SIG_DFL);
     ::execvp(command.program.c_str(), argv.data());
     int error = errno;
-    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGPIPE, pipe);
+    ::signal(SIGXFSZ, file_size);
     throw SystemError(error);
 }
 

@@ -65,6 +65,23 @@ private:
     sigset_t old_;
 };
 
+// Two changes that stand or fall together (an item moved and the index that lists it): `first`,
+// then `second`, with the three signals held across the pair so that none ends vesk between the
+// two; when `second` throws, `undo` puts back what `first` did and the error goes on. `undo` runs
+// while that error is handled: when it cannot put things back it says so with
+// rethrow_with_context, the error then being its cause.
+template <class First, class Second, class Undo>
+void both_or_neither(First&& first, Second&& second, Undo&& undo) {
+    HoldSignals hold;
+    first();
+    try {
+        second();
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
 // A path that is removed when this goes out of scope, and also when a signal ends the process
 // first: a temporary file, the socket a private tmux server leaves behind.
 class RemoveOnExit {

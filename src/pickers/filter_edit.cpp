@@ -1,5 +1,6 @@
 #include "pickers/filter_edit.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -44,15 +45,19 @@ std::optional<std::uint64_t> chosen_line_number(std::string_view fzf_output) {
 void finder_filter_edit(const FinderFileArgs& args) {
     prepend_tool_path();
     const std::string editor = env_var("VIM_BIN").value_or("vim");
-    std::error_code ec;
-    if (!fs::is_regular_file(args.file, ec)) {
+    // Read as the pickers read their lists: only a missing file is "no file"; a FIFO, a device or a
+    // folder is refused as no regular file and one too large as such, each naming the path.
+    std::string text;
+    try {
+        text = read_list(args.file);
+    } catch (const SystemError& e) {
+        if (e.code != ENOENT && e.code != ENOTDIR) throw;
         std::fputs("파일이 없습니다.\n", stdout);
         throw ExitCode(1);
     }
     require_command(editor, "vim을 찾을 수 없습니다.");
     require_fzf();
-    std::optional<std::uint64_t> line =
-        chosen_line_number(run_fzf_picker(numbered_lines(read_file(args.file)), filter_edit_fzf_args()));
+    std::optional<std::uint64_t> line = chosen_line_number(run_fzf_picker(numbered_lines(text), filter_edit_fzf_args()));
     if (!line) return;
     // "--": a file named like "+!cmd" or "-x" is a file to vim, never a command or an option.
     Child::spawn(ChildCommand(editor, {"+" + std::to_string(*line), "--", args.file})).wait();

@@ -136,7 +136,8 @@ void finder_multimode_open(const FinderOpenArgs& args) {
     if (!tmux.get_option_global("@find_exec_file")) return;
 
     const fs::path list = zelt_path(tmux) / "lists" / "find-file-and-exec.list";
-    const std::size_t entries = parse_open_with_entries(read_text_if_any(list).value_or("")).size();
+    // Counted as the popup will read it: one too large is said, naming it, never taken for empty.
+    const std::size_t entries = parse_open_with_entries(read_list_if_any(list).value_or("")).size();
     if (entries == 0) {
         tmux.run({"display-message", "lists/find-file-and-exec.list가 비어있습니다."});
         return;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/error.hpp"
@@ -39,17 +40,25 @@ std::string name_sources(std::string_view errors, const std::filesystem::path& c
 
 }  // namespace
 
-void check_with_tmux(std::string_view text, const std::function<std::string(std::size_t line)>& where) {
+void check_with_tmux(std::string_view text, const std::filesystem::path& target,
+                     const std::function<std::string(std::size_t line)>& where) {
     const std::string socket = "vesk-rebuild-" + std::to_string(::getpid());
     // tmux leaves the socket behind when its server ends; it goes with the temporary file, also
     // when a signal ends vesk during the check, with a server that was still starting.
     RemoveOnExit socket_file = RemoveOnExit::tmux_socket(tmux_socket_path(socket));
-    TempFile file(text);
+    // The copy is ours and the user never sees it: a copy that cannot be written (a full
+    // temporary folder, the file size limit) is told as the file it was for, left as it was.
+    std::optional<TempFile> file;
+    try {
+        file.emplace(text);
+    } catch (const std::exception&) {
+        rethrow_with_context("설정을 검사하지 못해 그대로 두었습니다: " + path_text(target));
+    }
     // The user's tmux program ($TMUX_BIN, else tmux) on a server of its own.
     const Tmux server = Tmux::private_server(Tmux().bin, socket);
     // source-file reads its argument as a glob pattern, and TMPDIR may hold [ or *.
     Output result = server.capture(
-        {"start-server", ";", "source-file", "-n", tmux_source_path(file.path().string()), ";", "kill-server"});
+        {"start-server", ";", "source-file", "-n", tmux_source_path(file->path().string()), ";", "kill-server"});
 
     std::string errors(trim(lossy_utf8(result.err)));
     std::string printed(trim(lossy_utf8(result.out)));
@@ -61,7 +70,7 @@ void check_with_tmux(std::string_view text, const std::function<std::string(std:
     } catch (const std::exception&) {
     }
     throw Error("tmux가 설정을 받아들이지 않았습니다: " +
-                (errors.empty() ? std::string("알 수 없는 오류") : name_sources(errors, file.path(), where)));
+                (errors.empty() ? std::string("알 수 없는 오류") : name_sources(errors, file->path(), where)));
 }
 
 }  // namespace vesk::rebuild

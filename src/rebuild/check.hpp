@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,10 @@ namespace vesk::rebuild {
 // prints them on standard output, so any error text on either stream is a rejection as well as
 // a failure status. Throws "tmux가 설정을 받아들이지 않았습니다: <errors>" on rejection, each
 // error of the form "<file>:<line>: ..." naming, in place of the temporary file and its line,
-// what `where` gives for that line; the system error when tmux cannot be started. The temporary
-// file never stays behind.
-void check_with_tmux(std::string_view text, const std::function<std::string(std::size_t line)>& where);
+// what `where` gives for that line; the system error when tmux cannot be started. A temporary
+// copy that cannot be written throws "설정을 검사하지 못해 그대로 두었습니다: <target>" (the file
+// the text is for) over the system error. The temporary file never stays behind.
+void check_with_tmux(std::string_view text, const std::filesystem::path& target,
+                     const std::function<std::string(std::size_t line)>& where);
 
 }  // namespace vesk::rebuild

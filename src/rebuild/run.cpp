@@ -68,7 +68,7 @@ void run(const config::Places& places, const std::filesystem::path& output, Conf
         render_output(template_text, build_sections(places, profile), source_name(places, ".tmux.conf.local"), origins);
     // tmux names the line of the copy it read; the user is told the file and line it came from,
     // or, for a line of the rebuild's own, the line of the file being made.
-    if (check) check_with_tmux(text, [&](std::size_t line) {
+    if (check) check_with_tmux(text, output, [&](std::size_t line) {
         const bool known = line >= 1 && line <= origins.size() && !origins[line - 1].file.empty();
         return known ? fmt::format("{}:{}", origins[line - 1].file, origins[line - 1].line)
                      : fmt::format("{}:{}", path_text(output), line);

@@ -342,5 +342,20 @@ TEST_F(Staging, ProjectSelectOpensTheChosenProject) {
     EXPECT_EQ(read_text(env.home() / ".tidewell" / "project" / session), "alpha\n\n#{pane_id} x\nalpha\n");
 }
 
+// A line of the history that is not UTF-8 costs only itself, and a history too large is named:
+// the picker no longer opens over "inbox" alone without a word.
+TEST_F(Staging, ProjectSelectKeepsTheHistoryAroundABadLineAndNamesOneTooLarge) {
+    s.load_dist();
+    const fs::path history = env.home() / ".tidewell" / "project" / s.server().tmux_ok({"display", "-p", "#{session_id}"});
+    write_text(history, "alpha\nbad\xff\ngamma\n");
+    s.press({"M-I"});
+    ASSERT_TRUE(s.wait_for_text("gamma")) << s.screen();
+    s.press({"Escape"});
+    ASSERT_TRUE(s.wait_for_popup_gone("TideWell project>")) << s.screen();
+    fs::resize_file(history, (std::uintmax_t{64} << 20) + 1);
+    s.press({"M-I"});
+    EXPECT_TRUE(s.wait_for_text("입력이 64 MiB를 넘어 읽기를 멈췄습니다")) << s.screen();
+}
+
 }  // namespace
 }  // namespace vesk::agent

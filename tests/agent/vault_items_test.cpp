@@ -302,6 +302,22 @@ TEST(VaultMoveItem, AnIndexItCannotReadStaysAsItWas) {
     EXPECT_FALSE(fs::exists(r / "notes" / "a.md"));
 }
 
+// An item and the index line listing it stand or fall together: an index that cannot be written
+// (the file size limit) puts a moved item back and takes a made one away.
+TEST(VaultItems, AnIndexThatCannotBeWrittenUndoesTheMoveAndTheCreate) {
+    VaultBed bed;
+    const fs::path r = bed.root(), index = r / ".index";
+    write_text(r / "notes" / "a.md", "A\n");
+    write_text(index, "notes | a.md | A | 5\n");
+    for (Words args : {Words{"move-item", "notes/a.md", ".", index.string(), r.string()}, Words{"create-named", "new"}}) {
+        args.insert(args.begin(), {"--fsize=10", vesk_binary(), "quillbox"});
+        EXPECT_EQ(bed.env.run_program("prlimit", args).err, "Error: File too large (os error 27) (" + index.string() + ")\n");
+    }
+    EXPECT_TRUE(fs::exists(r / "notes" / "a.md"));
+    EXPECT_FALSE(fs::exists(r / "a.md") || fs::exists(r / "inbox" / "new.md"));
+    EXPECT_EQ(read_text(index), "notes | a.md | A | 5\n");
+}
+
 TEST(VaultDeleteItem, OneItemFileAtMostAndEveryRefusalKeepsTheFiles) {
     VaultBed bed;
     const fs::path r = bed.root();

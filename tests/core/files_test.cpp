@@ -179,6 +179,7 @@ TEST(WriteFileAtomically, FailuresLeaveNoTemporaryFileAndNoHalfTarget) {
     write_text(dir / "target", "old");
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // as vesk's main does
         rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 1;
@@ -214,6 +215,7 @@ TEST(AppendToFile, EndsTheLastLineAndIsWholeOrAbsent) {
         const fs::path file = code == EFBIG ? recent : small / ".index";
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // as vesk's main does
             rlimit limit{4096, 4096};
             if (code == EFBIG) ::setrlimit(RLIMIT_FSIZE, &limit);
             if (code == ENOSPC && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -237,6 +239,21 @@ TEST(AppendToFile, EndsTheLastLineAndIsWholeOrAbsent) {
         if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no tmpfs of our own here";
         EXPECT_EQ(WEXITSTATUS(status), 0) << code;
     }
+}
+
+// An append that cannot read the last byte cannot tell whether it ends a line: it writes nothing.
+TEST(AppendToFile, AFileItMayWriteButNotReadIsLeftAlone) {
+    TempDir dir;
+    const fs::path index = dir / ".index";
+    write_text(index, " | z.md | Z | 5");
+    ASSERT_EQ(::chown(index.c_str(), 65534, 65534) | ::chmod(index.c_str(), 0200) | ::chmod(dir.path().c_str(), 0755), 0);
+    if (::fork() == 0)
+        ::_exit(::setuid(65534) == 0 && error_text([&] { append_to_file(index, "x\n"); }) ==
+                                             "파일을 읽지 못해 그대로 두었습니다: " + index.string() ? 0 : 1);
+    int status = -1;
+    ::wait(&status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text(index), " | z.md | Z | 5");
 }
 
 TEST(Files, ExpandHome) {

@@ -59,6 +59,15 @@ TEST(Process, StartFailuresSignalsAndEnvironment) {
     EXPECT_EQ(run_child(ChildCommand("bare", {"x"}).stdout_(Stdio::Pipe)).out, "bare x\n");
 }
 
+// SIGXFSZ, ignored by vesk, would stay ignored across exec: a child gets the default back, as
+// for SIGPIPE.
+TEST(Process, ChildrenGetTheDefaultOfTheSignalsVeskIgnores) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const std::string line = run_child(ChildCommand("grep", {"SigIgn", "/proc/self/status"}).stdout_(Stdio::Pipe)).out;
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(std::stoull(line.substr(8), nullptr, 16) & (1ULL << (SIGPIPE - 1) | 1ULL << (SIGXFSZ - 1)), 0u) << line;
+}
+
 TEST(Process, TimeLimitEndsTheChildAndWhatItStartedAndOutputGoesToADescriptor) {
     using namespace std::chrono_literals;
     // A grandchild keeps the pipe open: only the whole group's end lets run_child return.

@@ -100,3 +100,15 @@ TEST(SignalCleanup, ATmuxServerStillStartingIsEndedAndItsSocketRemoved) {
     }
     EXPECT_TRUE(ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
+
+// A signal between two steps that stand or fall together waits until both are done.
+TEST(SignalCleanup, BothOrNeitherHoldsSignalsAcrossThePair) {
+    TempDir dir;
+    if (::fork() == 0) {
+        both_or_neither([] { ::raise(SIGTERM); }, [&] { write_text(dir / "second", ""); }, [] {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ::wait(&status);
+    EXPECT_TRUE(WIFSIGNALED(status) && fs::exists(dir / "second"));
+}

@@ -2,6 +2,8 @@
 // and the distribution's keys (C-e, C-f, C-p) as a user presses them in a real tmux.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "pickers/filter_edit.hpp"
 #include "pickers/fzf.hpp"
 #include "support/picker_session.hpp"
@@ -100,6 +102,18 @@ TEST_F(FilterEditCommand, EditorAtTheChosenLineForEveryName) {
     r = env.run({"finder", "filter-edit", (env.root() / "files" / "-rf").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: vim을 찾을 수 없습니다.\n");
+}
+
+// Only a missing file is "no file": a FIFO and a file too large are refused by name in the shared
+// reader's words, also through the key map's popup.
+TEST_F(FilterEditCommand, AFifoOrAFileTooLargeIsRefusedByName) {
+    const fs::path fifo = env.root() / "fifo", big = env.root() / "big.md";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write_text(big, "");
+    fs::resize_file(big, (std::uintmax_t{64} << 20) + 1);
+    EXPECT_EQ(env.run({"finder", "filter-edit", fifo.string()}).err, "Error: 일반 파일이 아닙니다 (" + fifo.string() + ")\n");
+    EXPECT_EQ(env.run({"mapping", "popup", big.string()}).err,
+              "Error: 입력이 64 MiB를 넘어 읽기를 멈췄습니다 (" + big.string() + ")\n");
 }
 
 TEST_F(FilterEditCommand, SelectFilePrintsThePick) {

@@ -120,6 +120,16 @@ TEST_F(FinderOpen, OptionsFloatingPaneAndOpenWithPopup) {
     EXPECT_EQ(call(calls, "display-message")->at(1), "lists/find-file-and-exec.list가 비어있습니다.");
 }
 
+// A list too large to read is named, as open-with names it, never taken for an empty one.
+TEST_F(FinderOpen, AListTooLargeIsNamedNotTakenForEmpty) {
+    const fs::path list = env.zelt() / "lists" / "find-file-and-exec.list";
+    fs::resize_file(list, (std::uintmax_t{64} << 20) + 1);
+    EXPECT_FALSE(call(open({"multimode-open"}, env.root(), "/picked"), "display-message"));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(server.capture(last_pane).find("입력이 64 MiB를 넘어 읽기를 멈췄습니다 (" + list.string()), std::string::npos)
+        << server.capture(last_pane);
+}
+
 TEST_F(FinderOpen, PickerRefusesTheRootAndNeedsTmux) {
     server.tmux_ok({"set-option", "-g", "@find_exec_pane_path", "/"});
     open({"multimode"}, env.root());

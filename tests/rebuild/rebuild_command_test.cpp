@@ -203,6 +203,17 @@ TEST(RebuildCommand, TheChecksSocketAndTemporaryFileGoEvenWhenASignalEndsIt) {
     }
 }
 
+// Under a file size limit vesk is not ended by its signal, also when its error goes to a standard
+// error at the limit, and the check's error names the user's file, not its own copy.
+TEST(RebuildCommand, UnderAFileSizeLimitTheErrorIsToldAndNamesTheUsersFile) {
+    PrivateEnv env;
+    const std::string limited = "prlimit --fsize=40 " + vesk_binary() + " rebuild --no-reload";
+    EXPECT_EQ(env.run_program("sh", {"-c", limited + " --no-check 2>" + (env.root() / "err").string() + "; echo $?"}).out, "1\n");
+    const RunResult r = env.run_program("sh", {"-c", limited});
+    EXPECT_TRUE(r.err.starts_with("Error: 설정을 검사하지 못해 그대로 두었습니다: " + (env.home() / ".tmux.conf.local").string() + "\n"))
+        << r.err;
+}
+
 // TERM at any moment: before the temporary file is known to the handler, while tmux starts its
 // server in the background, while the output is written.
 TEST(RebuildCommand, ATermAtAnyMomentLeavesNothingBehind) {
