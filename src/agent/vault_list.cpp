@@ -174,16 +174,6 @@ bool binary_notice(std::string_view line, const std::set<std::string, std::less<
     return at != std::string_view::npos && files.contains(line.substr(0, at));
 }
 
-// What the child wrote on its standard output, as it wrote it, whatever its exit status; standard
-// input on /dev/null. Names in it are judged on these bytes: made text first, a name that is not
-// UTF-8 would already read as another.
-std::string output_bytes(ChildCommand command) {
-    command.in = Stdio::Null;
-    command.out = Stdio::Pipe;
-    command.err = Stdio::Null;
-    return run_child(command).out;
-}
-
 // ripgrep in the vault over ".", then the linked folders and files, standard input on /dev/null
 // (rg would search a piped input instead): what it printed. The paths are given after "--" with
 // "./" before them, so that none reads as an option; rg reads them in turn, each in its own order,
@@ -204,7 +194,7 @@ std::string run_rg(const fs::path& root, const std::vector<std::string>& args, c
             rg.args.push_back(paths[first]);
         }
         rg.cwd = root.string();
-        out += output_bytes(std::move(rg));
+        out += command_output_allow_failure(rg);
     }
     return out;
 }
@@ -402,7 +392,7 @@ std::string list_file_move(const fs::path& root, std::string_view query, std::si
         // NUL-separated: a folder whose name holds a line feed is left out, not offered as two.
         ChildCommand find("find", {".", "-mindepth", "1", "-type", "d", "-not", "-path", "*/.*", "-print0"});
         find.cwd = root.string();
-        for (std::string& dir : pickers::split_nul_entries(output_bytes(std::move(find))))
+        for (std::string& dir : pickers::split_nul_entries(command_output_allow_failure(find)))
             dirs.push_back(below_vault(dir));
     } else {
         visit_dirs(root, root, dirs);

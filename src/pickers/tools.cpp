@@ -19,7 +19,7 @@ std::string command_output_allow_failure(const ChildCommand& command) {
     ChildCommand c = command;
     c.in = Stdio::Null;
     c.out = Stdio::Pipe;
-    c.err = Stdio::Pipe;
+    c.err = Stdio::Null;
     return run_child(c).out;
 }
 

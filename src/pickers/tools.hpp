@@ -17,8 +17,8 @@ namespace vesk {
 // not valid UTF-8), for this process and every child started later.
 void prepend_tool_path();
 
-// Runs the child to its end with standard output and standard error captured and standard input
-// on /dev/null, and returns standard output whatever the exit status: the bytes as they came, for
+// Runs the child to its end with standard input on /dev/null and standard error discarded, and
+// returns its standard output whatever the exit status: the bytes as they came, for
 // listings of names are judged on a name's own bytes (made UTF-8 first, a name that is not would
 // pass for its look-alike). Only a start failure throws (SystemError).
 std::string command_output_allow_failure(const ChildCommand& command);
