@@ -28,8 +28,7 @@ constexpr const char* kNoMatchingVaults = "[No matching vaults]";
 
 }  // namespace
 
-FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files,
-                                const std::string& prompt_file) {
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files) {
     // The program and the state files are the variables of the returned env; fzf's {} and {q} are
     // the only other words in these commands.
     // The first line is the header fzf keeps out of the choice; "--" keeps a query or a line
@@ -79,7 +78,7 @@ FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs
              {"VESK_QBOX_QUERY", files.query_file},
              {"VESK_QBOX_SOURCE", files.source_file},
              {"VESK_QBOX_PREV", files.prev_mode_file},
-             {kQuillboxPromptVar, prompt_file}}};
+             {kQuillboxPromptVar, files.prompt_file}}};
 }
 
 std::optional<QuillboxPass> read_quillbox_pass(std::string_view out, const std::string& mode, const std::string& query) {
@@ -134,13 +133,15 @@ std::optional<QuillboxPass> quillbox_run_fzf(const QuillboxRunFzfArgs& files) {
     // fzf reads the prompt as its empty input ends too, before the first list has come: the last
     // pass's count must not show for this one's.
     const std::string unseen = quillbox_prompt(0);
+    QuillboxRunFzfArgs pass = files;
     std::optional<PrivateStateFile> own_prompt;
-    if (files.prompt_file.empty())
+    if (pass.prompt_file.empty()) {
         own_prompt.emplace("qbox-prompt", unseen);
-    else
-        write_file_atomically(files.prompt_file, unseen, 0600);
-    const std::string& prompt = own_prompt ? own_prompt->path().native() : files.prompt_file;
-    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), files, prompt));
+        pass.prompt_file = own_prompt->path().native();
+    } else {
+        write_file_atomically(pass.prompt_file, unseen, 0600);
+    }
+    const Output out = run_vault_fzf(quillbox_fzf_command(vesk_bin(tmux), pass));
     const std::optional<int> code = out.status.code();
     // 0 a choice, 1 no match (the create keys accept on an empty list), 130 the user left.
     if (code == 130 || out.status.signal()) return std::nullopt;

@@ -32,9 +32,8 @@ struct QuillboxPass {
 
 // fzf for one pass: the program `bin` and the state files reach its commands through the
 // environment. Every fzf placeholder stands bare: fzf quotes what it puts there. The prompt is
-// read from `prompt_file` each time a list has come, where that list's command left it.
-FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files,
-                                const std::string& prompt_file);
+// read from `files.prompt_file` each time a list has come, where that list's command left it.
+FzfCommand quillbox_fzf_command(const std::string& bin, const QuillboxRunFzfArgs& files);
 
 // fzf for `quillbox import-list` over the vault at `root`: its preview is `bin`'s, reading the
 // picker line in the mode that `mode_file` names (index-search); the prompt tells how many items

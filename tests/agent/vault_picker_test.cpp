@@ -18,10 +18,10 @@ namespace {
 using namespace vesk::test;
 
 const QuillboxRunFzfArgs kFiles{"/t/qbox-x/qbox-mode", "/t/qbox-x/qbox-query", "/t/qbox-x/qbox-move-source",
-                                "/t/qbox-x/qbox-prev-mode"};
+                                "/t/qbox-x/qbox-prev-mode", "/t/qbox-prompt-1"};
 
 TEST(VaultPicker, FzfTakesEveryBindingOneKeyEach) {
-    const std::vector<std::string> args = quillbox_fzf_command("/z/bin/vesk", kFiles, "/t/qbox-prompt-1").args;
+    const std::vector<std::string> args = quillbox_fzf_command("/z/bin/vesk", kFiles).args;
     const auto binding = [&](const std::string& key) {
         for (const std::string& arg : args)
             if (arg.starts_with(key + ":")) return arg;

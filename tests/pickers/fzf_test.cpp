@@ -142,10 +142,10 @@ TEST(Fzf, PaneRunEndsWithThePickerAndGivesTheTerminalBack) {
 // only through the environment; the log search's header is only shown, never run.
 TEST(FzfCommands, NoPathStandsInACommand) {
     const std::string odd = "/t/x'{}{q}{+}{1}{n}'", bin = odd + "/vesk";
-    const agent::QuillboxRunFzfArgs files{odd + "/mode", odd + "/query", odd + "/source", odd + "/prev"};
+    const agent::QuillboxRunFzfArgs files{odd + "/mode", odd + "/query", odd + "/source", odd + "/prev", odd + "/prompt"};
     // Each with the program's path, or the directory picker's root, among its variables.
     const std::pair<FzfCommand, std::string> cases[] = {
-        {agent::quillbox_fzf_command(bin, files, odd + "/prompt"), bin},
+        {agent::quillbox_fzf_command(bin, files), bin},
         {agent::quillbox_import_fzf_command(bin, odd, odd + "/mode"), bin},
         {agent::question_fzf_command(bin, odd, {"--prompt=p> "}, {"--preview-window=right"}), bin},
         {pickers::log_search_fzf_command(bin, odd + "/a.log"), bin},
