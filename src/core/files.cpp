@@ -548,11 +548,7 @@ bool ends_its_last_line(const struct stat& opened, const std::filesystem::path& 
         if (n < 0) error = errno;
     }
     if (!error) throw Error(left_as_it_was(path));
-    try {
-        throw SystemError(error, path_text(path));
-    } catch (const SystemError&) {
-        rethrow_with_context(left_as_it_was(path));
-    }
+    return with_context(left_as_it_was(path), [&]() -> bool { throw SystemError(error, path_text(path)); });
 }
 
 }  // namespace
